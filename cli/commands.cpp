@@ -1,0 +1,79 @@
+#include "commands.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "file_reader.h"
+#include "import_job.h"
+#include "native_file.h"
+#include "progress_display.h"
+#include "sources.h"
+#include "tree_walker.h"
+
+namespace quarrow::cli {
+namespace {
+
+enum class SourceKind { Image, Gog, Steam, Disc };
+
+SourceKind KindOf(const std::string& source) {
+    // A file of that name wins, so an image called "cd" can still be named.
+    std::FILE* file = OpenFile(source, "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return SourceKind::Image;
+    }
+    if (source == "gog") return SourceKind::Gog;
+    if (source == "steam") return SourceKind::Steam;
+    if (source == "cd") return SourceKind::Disc;
+    return SourceKind::Image;
+}
+
+int Fail(const std::string& what) {
+    std::fprintf(stderr, "quarrow: %s\n", what.c_str());
+    return 1;
+}
+
+} // namespace
+
+int RunInstall(const Command& command) {
+    ExtractOptions options;
+    options.destination = command.destination.empty() ? "." : command.destination;
+    if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
+
+    ProgressDisplay display(stdout, IsTerminal(stdout));
+    options.progress = [&display](const ExtractProgress& progress) { display.Show(progress); };
+
+    const SourceKind kind = KindOf(command.source);
+    std::string source = command.source;
+    if (kind != SourceKind::Image) {
+        const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
+        if (!finder) return Fail("finding the " + command.source + " source is not supported on this platform yet");
+        source = kind == SourceKind::Gog     ? finder->GogImagePath()
+                 : kind == SourceKind::Steam ? finder->SteamImagePath()
+                                             : finder->DiscRoot();
+        if (source.empty()) return Fail("no game disc was found");
+    }
+
+    const ExtractResult result = kind == SourceKind::Disc ? ImportDisc(source, options) : ImportImage(source, options);
+    display.Finish();
+    if (result != ExtractOk) return Fail("import from " + source + " failed: " + ExtractResultMessage(result));
+    std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
+    return 0;
+}
+
+int RunList(const Command& command) {
+    const std::unique_ptr<FileReader> reader = OpenImageReader(command.source);
+    if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
+    const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
+        if (entry.isDirectory) {
+            std::printf("%s\\\n", entry.path.c_str() + 2);
+        } else {
+            std::printf("%s  %" PRIu32 "\n", entry.path.c_str() + 2, entry.size);
+        }
+        return WalkStep::Take;
+    });
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result));
+    return 0;
+}
+
+} // namespace quarrow::cli

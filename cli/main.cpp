@@ -1,0 +1,52 @@
+// quarrow: the command-line front end over the same imports as the dialog.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "utf8.h"
+#endif
+
+namespace {
+
+int Run(const std::vector<std::string>& args) {
+    using namespace quarrow::cli;
+    const Command command = ParseCommandLine(args);
+    switch (command.action) {
+    case Action::Help: std::fputs(kUsage, stdout); return 0;
+    case Action::Version: std::printf("quarrow %s\n", kVersion); return 0;
+    case Action::Install: return RunInstall(command);
+    case Action::List: return RunList(command);
+    case Action::UsageError: break;
+    }
+    std::fprintf(stderr, "quarrow: %s\nTry 'quarrow --help'.\n", command.error.c_str());
+    return 2;
+}
+
+} // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    SetConsoleOutputCP(CP_UTF8); // paths are printed as UTF-8
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg;
+        if (!quarrow::Utf8FromWide(argv[i], arg)) {
+            std::fprintf(stderr, "quarrow: argument %d is not valid text\n", i);
+            return 2;
+        }
+        args.push_back(std::move(arg));
+    }
+    return Run(args);
+}
+#else
+int main(int argc, char** argv) {
+    return Run(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

@@ -1,0 +1,68 @@
+#pragma once
+// Reading the logical 2048-byte-sector byte space of a disc image.
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quarrow {
+
+// The disc as one contiguous run of user data: logical sector n begins at
+// logical offset n * 2048.
+class FileReader {
+public:
+    virtual ~FileReader() = default;
+
+    // Places up to count bytes from logical offset on at the start of buffer
+    // and returns how many it placed. Fewer than count means the image ended
+    // or reading it failed; bytes of buffer beyond the result are untouched.
+    virtual std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) = 0;
+};
+
+// Where the user data sits in each sector of an image file.
+struct SectorLayout {
+    std::uint32_t sectorSize;
+    std::uint32_t dataSize;
+    std::uint32_t dataOffset;
+};
+
+inline constexpr SectorLayout kRawMode1Layout{2352, 2048, 16};      // GAME.GOG, .bin of Mode 1 discs
+inline constexpr SectorLayout kRawMode2Form1Layout{2352, 2048, 24}; // XA discs: 8-byte subheader first
+inline constexpr SectorLayout kPlainIsoLayout{2048, 2048, 0};       // .iso: user data only
+
+// Reads an image file of fixed-size sectors. Named after the layout it was
+// written for; the same mapping serves the other layouts above.
+class FileReaderCDMode1 final : public FileReader {
+public:
+    // Takes ownership of file (opened for binary reading) and closes it.
+    FileReaderCDMode1(std::uint32_t sectorSize, std::uint32_t dataSize, std::uint32_t dataOffset,
+                      std::FILE* file);
+    ~FileReaderCDMode1() override;
+
+    FileReaderCDMode1(const FileReaderCDMode1&) = delete;
+    FileReaderCDMode1& operator=(const FileReaderCDMode1&) = delete;
+
+    std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
+
+private:
+    std::uint32_t ReadContiguous(std::uint64_t rawPosition, std::uint32_t count, unsigned char* out);
+    std::uint32_t ReadSectorRun(std::uint32_t offset, std::uint32_t count, unsigned char* out);
+
+    std::uint32_t m_sectorSize;
+    std::uint32_t m_dataSize;
+    std::uint32_t m_dataOffset;
+    std::FILE* m_file;
+    std::vector<unsigned char> m_rawBuffer; // raw sectors of one block read
+};
+
+// Tells the layout of an open image from the CD sync pattern and mode byte
+// of its first sector (or of sector 16, where the volume descriptor lives).
+SectorLayout DetectSectorLayout(std::FILE* file);
+
+// Opens an image (UTF-8 path) with the layout it has; null when the file
+// cannot be opened.
+std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath);
+
+} // namespace quarrow

@@ -1,0 +1,123 @@
+#include "iso_extract.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "first_failure.h"
+#include "native_file.h"
+#include "output_file.h"
+#include "progress_reporter.h"
+#include "tree_walker.h"
+
+namespace quarrow {
+namespace {
+
+// File data moves in chunks of this size: one stream read of 512 raw sectors
+// and one write. Owned by one extraction, so extractions may run side by side.
+constexpr std::uint32_t kCopyChunk = 1024 * 1024;
+
+class Extraction {
+public:
+    Extraction(FileReader& reader, const ExtractOptions& options)
+        : m_reader(reader), m_options(options), m_progress(options) {}
+
+    ExtractResult Run(const PathFilter& filter) {
+        if (m_progress.Enabled()) {
+            const ExtractResult scan = WalkTree(m_reader, [&](const TreeEntry& entry) {
+                if (entry.problem != ExtractOk || !filter(entry.path)) return WalkStep::Skip;
+                if (!entry.isDirectory) m_progress.AddToTotal(entry.size);
+                return WalkStep::Take;
+            });
+            if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier) return scan;
+        }
+
+        const ExtractResult walk = WalkTree(m_reader, [&](const TreeEntry& entry) { return Visit(filter, entry); });
+        if (walk == ExtractStopped) return walk;
+        m_failures.Note(walk);
+        m_progress.Finish();
+        return m_failures.Result();
+    }
+
+    ExtractResult CopyFile(std::uint32_t offset, std::uint32_t size, const std::string& outputPath) {
+        // Data reaching past the 4 GiB logical space cannot be in the image.
+        if (std::uint64_t{offset} + size > std::uint64_t{UINT32_MAX} + 1) return ExtractImageTruncated;
+        OutputFile output;
+        if (!output.Open(outputPath)) return ExtractWriteFailed;
+        if (m_buffer.empty()) m_buffer.resize(kCopyChunk);
+
+        std::uint32_t left = size;
+        while (left > 0) {
+            if (m_progress.StopRequested()) return ExtractStopped;
+            const std::uint32_t chunk = std::min(left, kCopyChunk);
+            const std::uint32_t got = m_reader.Read(offset, chunk, m_buffer.data());
+            if (got > 0 && !output.Write(m_buffer.data(), got)) return ExtractWriteFailed;
+            m_progress.Advance(got);
+            if (got < chunk) return ExtractImageTruncated;
+            offset += chunk;
+            left -= chunk;
+        }
+        return output.Commit() ? ExtractOk : ExtractWriteFailed;
+    }
+
+private:
+    WalkStep Visit(const PathFilter& filter, const TreeEntry& entry) {
+        if (m_progress.StopRequested()) return WalkStep::Stop;
+        if (!filter(entry.path)) return WalkStep::Skip;
+        if (entry.problem != ExtractOk) return WalkStep::Take; // the walk reports why it cannot
+        const std::string target = JoinPath(m_options.destination, entry.relativePath);
+
+        if (entry.isDirectory) {
+            if (MakeFolder(target) != FolderStatus::Failed) return WalkStep::Take;
+            m_failures.Note(ExtractFolderFailed);
+            return WalkStep::Skip; // nothing below it could be written
+        }
+
+        m_progress.StartFile(entry.path);
+        const ExtractResult copied = CopyFile(entry.offset, entry.size, target);
+        if (copied == ExtractStopped) return WalkStep::Stop;
+        m_failures.Note(copied);
+        return WalkStep::Take;
+    }
+
+    FileReader& m_reader;
+    const ExtractOptions& m_options;
+    std::vector<unsigned char> m_buffer;
+    FirstFailure m_failures;
+    ProgressReporter m_progress;
+};
+
+} // namespace
+
+const char* ExtractResultMessage(ExtractResult result) {
+    switch (result) {
+    case ExtractOk: return "the files were extracted";
+    case ExtractCannotOpen: return "the image file cannot be opened";
+    case ExtractNotPrimaryVolume: return "the image holds no ISO 9660 primary volume descriptor";
+    case ExtractBadIdentifier: return "the image's volume descriptor is not ISO 9660 (no CD001)";
+    case ExtractFolderFailed: return "a folder could not be created";
+    case ExtractWriteFailed: return "a file could not be written (is the disk full?)";
+    case ExtractImageTruncated: return "the image ends before the data it lists (is it incomplete?)";
+    case ExtractBadDirectory: return "a directory in the image is damaged";
+    case ExtractStopped: return "the import was stopped";
+    case ExtractReadFailed: return "a file could not be read from the source";
+    }
+    return "unknown failure";
+}
+
+ExtractResult ExtractImage(const std::string& imagePath, PathFilter filter, const ExtractOptions& options) {
+    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath);
+    if (!reader) return ExtractCannotOpen;
+    return ExtractTree(*reader, std::move(filter), options);
+}
+
+ExtractResult ExtractTree(FileReader& reader, PathFilter filter, const ExtractOptions& options) {
+    return Extraction(reader, options).Run(filter);
+}
+
+ExtractResult ExtractFile(FileReader& reader, std::uint32_t offset, std::uint32_t size,
+                          const std::string& outputPath) {
+    const ExtractOptions defaults;
+    return Extraction(reader, defaults).CopyFile(offset, size, outputPath);
+}
+
+} // namespace quarrow

@@ -1,0 +1,65 @@
+#pragma once
+// Extraction of an ISO 9660 file system into a folder.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "file_reader.h"
+
+namespace quarrow {
+
+// The outcome of an extraction. The first failure met is kept; the walk
+// still extracts everything it can after a failure from 5 on.
+enum ExtractResult : int {
+    ExtractOk = 0,
+    ExtractCannotOpen = 2,
+    ExtractNotPrimaryVolume = 3,
+    ExtractBadIdentifier = 4,
+    ExtractFolderFailed = 5,   // a folder could not be created
+    ExtractWriteFailed = 6,    // an output file could not be opened, written or put in place
+    ExtractImageTruncated = 7, // the image ends before data or records it lists
+    ExtractBadDirectory = 8,   // a malformed record, a loop or nesting too deep
+    ExtractStopped = 9,        // the caller asked the extraction to stop
+    ExtractReadFailed = 10,    // a source file of a folder copy could not be read
+};
+
+// A short English sentence for the command line and logs of callers.
+const char* ExtractResultMessage(ExtractResult result);
+
+// Decides for each candidate path (".\DATA\CRED1.PCX;1", backslashes, version
+// suffix still on) whether it is created or extracted.
+using PathFilter = std::function<bool(std::string path)>;
+
+struct ExtractProgress {
+    std::uint64_t bytesDone = 0;
+    std::uint64_t bytesTotal = 0;  // sum of the sizes of every accepted file
+    std::string currentPath;       // filter form of the file being written
+};
+
+struct ExtractOptions {
+    // Folder that stands for the image's root directory (UTF-8).
+    std::string destination = ".";
+    // Called when each file starts, at most every 100 ms while data is copied,
+    // and once at the end. Setting it costs one extra walk of the directories
+    // to learn the total, so the filter is then asked twice per entry.
+    std::function<void(const ExtractProgress&)> progress;
+    // Polled between chunks and records; true ends the extraction with
+    // ExtractStopped, leaving no partial file behind.
+    std::function<bool()> stopRequested;
+};
+
+// Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain
+// 2048-byte sectors) and extracts what filter accepts.
+ExtractResult ExtractImage(const std::string& imagePath, PathFilter filter,
+                           const ExtractOptions& options = {});
+
+// Checks the primary volume descriptor and walks the directory tree.
+ExtractResult ExtractTree(FileReader& reader, PathFilter filter, const ExtractOptions& options = {});
+
+// Copies size bytes of file data at logical offset to outputPath (UTF-8),
+// replacing the file only once every byte is written.
+ExtractResult ExtractFile(FileReader& reader, std::uint32_t offset, std::uint32_t size,
+                          const std::string& outputPath);
+
+} // namespace quarrow

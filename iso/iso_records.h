@@ -1,0 +1,44 @@
+#pragma once
+// The on-disc structures of ECMA-119 that the walk reads.
+
+#include <cstdint>
+#include <string_view>
+
+namespace quarrow {
+
+inline constexpr std::uint32_t kLogicalSectorSize = 2048;
+inline constexpr std::uint32_t kPrimaryVolumeOffset = 16 * kLogicalSectorSize;
+inline constexpr std::uint32_t kMinimumRecordLength = 34; // 33 fixed bytes and a 1-byte identifier
+
+struct PrimaryVolume {
+    bool isPrimary = false;     // Volume Descriptor Type is 1
+    bool hasIdentifier = false; // Standard Identifier is "CD001"
+    std::uint32_t rootLocation = 0;
+    std::uint32_t rootDataLength = 0;
+};
+
+// descriptor: the 2048 bytes of logical sector 16.
+PrimaryVolume DecodePrimaryVolume(const unsigned char* descriptor);
+
+struct DirectoryRecord {
+    std::uint8_t length = 0;
+    std::uint32_t location = 0;
+    std::uint32_t dataLength = 0;
+    std::uint8_t flags = 0;
+    std::string_view identifier;
+
+    bool IsDirectory() const { return (flags & 0x02) != 0; }
+    // Logical offset of the extent, or false when it lies beyond 4 GiB.
+    bool ExtentOffset(std::uint32_t& offset) const;
+};
+
+enum class RecordStatus { Record, EndOfSector, Malformed };
+
+// Decodes the record at bytes[0] with available bytes left in its sector.
+// EndOfSector: no length byte remains or it is 0 (padding up to the next
+// sector). Malformed: shorter than 34 bytes, shorter than its identifier,
+// or running past the end of its sector.
+RecordStatus DecodeDirectoryRecord(const unsigned char* bytes, std::uint32_t available,
+                                   DirectoryRecord& record);
+
+} // namespace quarrow

@@ -1,0 +1,78 @@
+#include "native_file.h"
+
+#include <system_error>
+
+#include "utf8.h"
+
+namespace quarrow {
+
+namespace fs = std::filesystem;
+
+fs::path NativePath(const std::string& utf8Path) {
+#ifdef _WIN32
+    return fs::path(WideFromUtf8(utf8Path));
+#else
+    return fs::path(utf8Path);
+#endif
+}
+
+bool Utf8FromNative(const fs::path& path, std::string& out) {
+#ifdef _WIN32
+    return Utf8FromWide(path.native(), out);
+#else
+    out = path.native();
+    return true;
+#endif
+}
+
+std::string JoinPath(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    if (!joined.empty() && joined.back() != '/' && joined.back() != kPathSeparator) {
+        joined.push_back(kPathSeparator);
+    }
+    joined.append(name);
+    return joined;
+}
+
+std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
+#ifdef _WIN32
+    const std::wstring wideMode = WideFromUtf8(mode);
+    return _wfopen(NativePath(utf8Path).c_str(), wideMode.c_str());
+#else
+    return std::fopen(utf8Path.c_str(), mode);
+#endif
+}
+
+bool SeekFile(std::FILE* file, std::uint64_t position) {
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<__int64>(position), SEEK_SET) == 0;
+#else
+    return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+#endif
+}
+
+FolderStatus MakeFolder(const std::string& utf8Path) {
+    std::error_code error;
+    const fs::path path = NativePath(utf8Path);
+    if (fs::create_directory(path, error)) return FolderStatus::Created;
+    if (!error && fs::is_directory(path, error)) return FolderStatus::Existed;
+    return FolderStatus::Failed;
+}
+
+bool IsFolder(const std::string& utf8Path) {
+    std::error_code error;
+    return fs::is_directory(NativePath(utf8Path), error);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to) {
+    std::error_code error;
+    fs::rename(NativePath(from), NativePath(to), error);
+    return !error;
+}
+
+void RemoveFileQuietly(const std::string& utf8Path) {
+    std::error_code error;
+    fs::remove(NativePath(utf8Path), error);
+}
+
+} // namespace quarrow

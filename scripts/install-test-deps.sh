@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what the tests need on a bare Debian 12 machine. Packages that are
+# already present are skipped, so a second run costs a few dpkg queries.
+set -euo pipefail
+
+packages=(
+  cmake g++ clang libclang-rt-14-dev googletest libbenchmark-dev
+  genisoimage xorriso
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686
+  wine wine64 xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+echo "installing: ${missing[*]}"
+sudo_cmd=()
+[ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

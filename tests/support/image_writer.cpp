@@ -1,0 +1,253 @@
+#include "image_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <stdexcept>
+
+#include "native_file.h"
+
+namespace quarrow::test {
+namespace {
+
+void PutBothEndian32(std::uint8_t* at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        at[7 - i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::uint8_t Bcd(std::uint32_t value) {
+    return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10));
+}
+
+Bytes WrapRaw(const Bytes& plain, std::uint8_t mode) {
+    const std::size_t sectors = (plain.size() + kSector - 1) / kSector;
+    const std::size_t dataOffset = mode == 1 ? 16 : 24;
+    Bytes raw(sectors * 2352, 0xEE);
+    for (std::size_t s = 0; s < sectors; ++s) {
+        std::uint8_t* sector = raw.data() + s * 2352;
+        static const std::uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+        std::memcpy(sector, sync, 12);
+        const std::uint32_t address = static_cast<std::uint32_t>(s) + 150; // 2-second lead-in
+        sector[12] = Bcd(address / 75 / 60);
+        sector[13] = Bcd(address / 75 % 60);
+        sector[14] = Bcd(address % 75);
+        sector[15] = mode;
+        if (mode == 2) std::memset(sector + 16, 0, 8); // subheader: form 1, data
+        const std::size_t begin = s * kSector;
+        const std::size_t length = std::min<std::size_t>(kSector, plain.size() - begin);
+        std::memset(sector + dataOffset, 0, kSector);
+        std::memcpy(sector + dataOffset, plain.data() + begin, length);
+    }
+    return raw;
+}
+
+} // namespace
+
+void ImageWriter::Reserve(std::uint32_t sectors) {
+    if (m_bytes.size() < std::size_t{sectors} * kSector) m_bytes.resize(std::size_t{sectors} * kSector, 0);
+}
+
+void ImageWriter::PutBytes(std::uint32_t offset, const Bytes& bytes) {
+    const std::size_t end = std::size_t{offset} + bytes.size();
+    Reserve(static_cast<std::uint32_t>((end + kSector - 1) / kSector));
+    std::copy(bytes.begin(), bytes.end(), m_bytes.begin() + offset);
+}
+
+void ImageWriter::PutPrimaryVolume(std::uint32_t rootLocation, std::uint32_t rootDataLength, std::uint8_t type,
+                                   const std::string& identifier) {
+    Bytes descriptor(kSector, 0);
+    descriptor[0] = type;
+    std::memcpy(descriptor.data() + 1, identifier.data(), std::min<std::size_t>(identifier.size(), 5));
+    descriptor[6] = 1;
+    std::memset(descriptor.data() + 8, ' ', 64); // system and volume identifiers
+    std::memcpy(descriptor.data() + 40, "QUARROW_TEST", 12);
+    PutBothEndian32(descriptor.data() + 80, static_cast<std::uint32_t>(m_bytes.size() / kSector));
+    descriptor[128 + 1] = 0x08; // logical block size 2048, both-endian 16-bit
+    descriptor[128 + 2] = 0x08;
+    const Bytes root = EncodeRecord({std::string(1, '\0'), rootLocation, rootDataLength, true, {}, {}});
+    std::copy(root.begin(), root.end(), descriptor.begin() + 156);
+    descriptor[881] = 1;
+    PutBytes(16 * kSector, descriptor);
+
+    Bytes terminator(kSector, 0);
+    terminator[0] = 255;
+    std::memcpy(terminator.data() + 1, "CD001", 5);
+    terminator[6] = 1;
+    PutBytes(17 * kSector, terminator);
+}
+
+Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
+    const std::size_t idLength = record.identifier.size();
+    std::size_t length = 33 + idLength;
+    if (length % 2 != 0) ++length; // padding byte after an even-length identifier
+    Bytes bytes(length, 0);
+    bytes[0] = record.lengthOverride.value_or(static_cast<std::uint8_t>(length));
+    PutBothEndian32(bytes.data() + 2, record.location);
+    PutBothEndian32(bytes.data() + 10, record.dataLength);
+    bytes[18] = 96; // 1996
+    bytes[19] = 1;
+    bytes[20] = 1;
+    bytes[25] = record.directory ? 2 : 0;
+    bytes[28] = 1; // volume sequence number, both-endian 16-bit
+    bytes[31] = 1;
+    bytes[32] = record.identifierLengthOverride.value_or(static_cast<std::uint8_t>(idLength));
+    std::memcpy(bytes.data() + 33, record.identifier.data(), idLength);
+    return bytes;
+}
+
+std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& record) {
+    const Bytes bytes = EncodeRecord(record);
+    PutBytes(offset, bytes);
+    return offset + static_cast<std::uint32_t>(bytes.size());
+}
+
+std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
+                                        const std::vector<RecordSpec>& records) {
+    // First pass: how many sectors, so "." can carry the Data Length.
+    std::uint32_t sectors = 1;
+    std::uint32_t used = 34 + 34;
+    for (const RecordSpec& record : records) {
+        const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
+        if (used + length > kSector) {
+            ++sectors;
+            used = 0;
+        }
+        used += length;
+    }
+    const std::uint32_t dataLength = sectors * kSector;
+    Reserve(location + sectors);
+
+    std::uint32_t offset = location * kSector;
+    offset = PutRecord(offset, {std::string(1, '\0'), location, dataLength, true, {}, {}});
+    offset = PutRecord(offset, {std::string(1, '\1'), parentLocation, 0, true, {}, {}});
+    for (const RecordSpec& record : records) {
+        const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
+        if (offset % kSector + length > kSector) offset = (offset / kSector + 1) * kSector;
+        offset = PutRecord(offset, record);
+    }
+    return sectors;
+}
+
+Bytes BuildImage(const std::vector<FileSpec>& files, const std::vector<std::string>& extraFolders) {
+    struct Folder {
+        std::map<std::string, std::unique_ptr<Folder>> folders;
+        std::vector<const FileSpec*> files;
+        std::uint32_t location = 0;
+        std::uint32_t sectors = 1;
+    };
+    Folder root;
+    const auto folderFor = [&root](const std::string& path, bool includeLast) {
+        Folder* folder = &root;
+        std::size_t start = 0;
+        for (std::size_t slash; (slash = path.find('/', start)) != std::string::npos || includeLast;) {
+            const std::string name = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+            auto& child = folder->folders[name];
+            if (!child) child = std::make_unique<Folder>();
+            folder = child.get();
+            if (slash == std::string::npos) break;
+            start = slash + 1;
+        }
+        return folder;
+    };
+    for (const std::string& path : extraFolders) folderFor(path, true);
+    for (const FileSpec& file : files) folderFor(file.path, false)->files.push_back(&file);
+
+    const auto nameOf = [](const std::string& path) { return path.substr(path.rfind('/') + 1); };
+    const auto recordsOf = [&nameOf](const Folder& folder) {
+        // ISO 9660 sorts records by name; the walk must not depend on it,
+        // but the images should look like real ones.
+        std::vector<RecordSpec> records;
+        for (const auto& [name, child] : folder.folders) {
+            records.push_back({name, child->location, child->sectors * kSector, true, {}, {}});
+        }
+        for (const FileSpec* file : folder.files) {
+            records.push_back({nameOf(file->path), 0, static_cast<std::uint32_t>(file->data.size()), false, {}, {}});
+        }
+        std::sort(records.begin(), records.end(),
+                  [](const RecordSpec& a, const RecordSpec& b) { return a.identifier < b.identifier; });
+        return records;
+    };
+
+    // Lay out: directories from sector 18 on, then file data.
+    std::uint32_t next = 18;
+    std::vector<Folder*> order;
+    const auto place = [&](auto&& self, Folder& folder) -> void {
+        ImageWriter probe;
+        folder.location = next;
+        order.push_back(&folder);
+        // Sizes are known before locations, so a probe write counts sectors.
+        folder.sectors = probe.PutDirectory(0, 0, recordsOf(folder));
+        next += folder.sectors;
+        for (auto& [name, child] : folder.folders) self(self, *child);
+    };
+    place(place, root);
+
+    ImageWriter writer;
+    std::map<const FileSpec*, std::uint32_t> fileLocation;
+    for (const Folder* folder : order) {
+        for (const FileSpec* file : folder->files) {
+            fileLocation[file] = next;
+            writer.PutBytes(next * kSector, file->data);
+            next += static_cast<std::uint32_t>((file->data.size() + kSector - 1) / kSector);
+        }
+    }
+    writer.Reserve(next);
+
+    const auto parentOf = [&](const Folder* child) {
+        for (const Folder* folder : order) {
+            for (const auto& [name, sub] : folder->folders) {
+                if (sub.get() == child) return folder->location;
+            }
+        }
+        return root.location;
+    };
+    for (const Folder* folder : order) {
+        std::vector<RecordSpec> records = recordsOf(*folder);
+        for (RecordSpec& record : records) {
+            if (record.directory) continue;
+            for (const FileSpec* file : folder->files) {
+                if (nameOf(file->path) == record.identifier) record.location = fileLocation[file];
+            }
+        }
+        writer.PutDirectory(folder->location, parentOf(folder), records);
+    }
+    writer.PutPrimaryVolume(root.location, root.sectors * kSector);
+    return writer.Plain();
+}
+
+Bytes WrapRawMode1(const Bytes& plain) {
+    return WrapRaw(plain, 1);
+}
+
+Bytes WrapRawMode2Form1(const Bytes& plain) {
+    return WrapRaw(plain, 2);
+}
+
+Bytes PatternBytes(std::size_t size, std::uint32_t seed) {
+    Bytes bytes(size);
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245u + 12345u;
+        bytes[i] = static_cast<std::uint8_t>(state >> 16);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(NativePath(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadBytes(const std::string& path) {
+    std::ifstream in(NativePath(path), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace quarrow::test

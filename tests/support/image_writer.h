@@ -1,0 +1,74 @@
+#pragma once
+// Lays out ISO 9660 images byte by byte for tests: exact directory records,
+// including the malformed and hostile ones no mastering tool would write.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quarrow::test {
+
+using Bytes = std::vector<std::uint8_t>;
+
+inline constexpr std::uint32_t kSector = 2048;
+
+struct RecordSpec {
+    std::string identifier;
+    std::uint32_t location = 0;
+    std::uint32_t dataLength = 0;
+    bool directory = false;
+    std::optional<std::uint8_t> lengthOverride;           // byte 0 as written
+    std::optional<std::uint8_t> identifierLengthOverride; // byte 32 as written
+};
+
+// A plain image of 2048-byte logical sectors that grows as it is written.
+class ImageWriter {
+public:
+    // Writes the primary volume descriptor at sector 16 and the terminator
+    // at sector 17.
+    void PutPrimaryVolume(std::uint32_t rootLocation, std::uint32_t rootDataLength, std::uint8_t type = 1,
+                          const std::string& identifier = "CD001");
+
+    static Bytes EncodeRecord(const RecordSpec& record);
+    // Writes one record at a logical offset; returns the offset behind it.
+    std::uint32_t PutRecord(std::uint32_t offset, const RecordSpec& record);
+
+    // Writes a directory at sector location: its "." and ".." entries, then
+    // the records in order, moving on to the next sector where a record would
+    // not fit. Returns the number of sectors used (its Data Length / 2048).
+    std::uint32_t PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
+                               const std::vector<RecordSpec>& records);
+
+    void PutBytes(std::uint32_t offset, const Bytes& bytes);
+    // Makes the image at least this many sectors long.
+    void Reserve(std::uint32_t sectors);
+
+    const Bytes& Plain() const { return m_bytes; }
+
+private:
+    Bytes m_bytes;
+};
+
+// Raw 2352-byte sectors with sync pattern and header; the bytes around the
+// user data are filled with 0xEE so a reader that leaks them is caught.
+Bytes WrapRawMode1(const Bytes& plain);
+// Mode 2 Form 1: an 8-byte subheader, user data at 24.
+Bytes WrapRawMode2Form1(const Bytes& plain);
+
+// A whole sound image from a list of files and folders, laid out by hand.
+// Paths use "/" between levels ("DATA/CRED1.PCX;1"); folders on the way are
+// made. Every directory holds one sector or more, as its records need.
+struct FileSpec {
+    std::string path;
+    Bytes data;
+};
+Bytes BuildImage(const std::vector<FileSpec>& files, const std::vector<std::string>& extraFolders = {});
+
+// Data whose bytes tell where they came from: byte i is a mix of seed and i.
+Bytes PatternBytes(std::size_t size, std::uint32_t seed = 1);
+
+void WriteBytes(const std::string& path, const Bytes& bytes);
+Bytes ReadBytes(const std::string& path);
+
+} // namespace quarrow::test
