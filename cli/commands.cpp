@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -64,11 +65,15 @@ int RunInstall(const Command& command) {
 int RunList(const Command& command) {
     const std::unique_ptr<FileReader> reader = OpenImageReader(command.source);
     if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
+    // Paths as the image names them (version suffix included), "/" between
+    // levels; folders end in "/" and have no size.
     const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
+        std::string path = entry.path.substr(2);
+        std::replace(path.begin(), path.end(), '\\', '/');
         if (entry.isDirectory) {
-            std::printf("%s\\\n", entry.path.c_str() + 2);
+            std::printf("%12s  %s/\n", "-", path.c_str());
         } else {
-            std::printf("%s  %" PRIu32 "\n", entry.path.c_str() + 2, entry.size);
+            std::printf("%12" PRIu32 "  %s\n", entry.size, path.c_str());
         }
         return WalkStep::Take;
     });

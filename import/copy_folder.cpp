@@ -20,15 +20,22 @@ public:
     explicit FolderCopy(ProgressReporter& progress) : m_progress(progress), m_buffer(kCopyChunk) {}
 
     ExtractResult Run(const std::string& source, const std::string& destination) {
-        if (!CopyTree(source, destination, 0)) return ExtractStopped;
+        if (!CopyTree(source, destination, FolderName(destination), 0)) return ExtractStopped;
         return m_failures.Result();
     }
 
 private:
     static constexpr int kMaxDepth = 64; // a disc is a tree; a link loop is not
 
+    static std::string FolderName(const std::string& path) {
+        const std::size_t cut = path.find_last_of(std::string("/") + kPathSeparator);
+        return cut == std::string::npos ? path : path.substr(cut + 1);
+    }
+
+    // relative: the destination as progress reports show it ("DATA/SUB").
     // False when asked to stop.
-    bool CopyTree(const std::string& source, const std::string& destination, int depth) {
+    bool CopyTree(const std::string& source, const std::string& destination, const std::string& relative,
+                  int depth) {
         if (MakeFolder(destination) == FolderStatus::Failed) {
             m_failures.Note(ExtractFolderFailed);
             return true;
@@ -48,20 +55,20 @@ private:
             if (entry.is_directory(error)) {
                 if (depth + 1 >= kMaxDepth) {
                     m_failures.Note(ExtractReadFailed);
-                } else if (!CopyTree(from, to, depth + 1)) {
+                } else if (!CopyTree(from, to, JoinPath(relative, name), depth + 1)) {
                     return false;
                 }
                 continue;
             }
-            const ExtractResult copied = CopyOneFile(from, to);
+            const ExtractResult copied = CopyOneFile(from, to, JoinPath(relative, name));
             if (copied == ExtractStopped) return false;
             m_failures.Note(copied);
         }
         return true;
     }
 
-    ExtractResult CopyOneFile(const std::string& from, const std::string& to) {
-        m_progress.StartFile(from);
+    ExtractResult CopyOneFile(const std::string& from, const std::string& to, const std::string& shownAs) {
+        m_progress.StartFile(shownAs);
         std::FILE* input = OpenFile(from, "rb");
         if (input == nullptr) return ExtractReadFailed;
         OutputFile output;

@@ -72,7 +72,7 @@ private:
             return WalkStep::Skip; // nothing below it could be written
         }
 
-        m_progress.StartFile(entry.path);
+        m_progress.StartFile(entry.relativePath);
         const ExtractResult copied = CopyFile(entry.offset, entry.size, target);
         if (copied == ExtractStopped) return WalkStep::Stop;
         m_failures.Note(copied);

@@ -34,7 +34,7 @@ using PathFilter = std::function<bool(std::string path)>;
 struct ExtractProgress {
     std::uint64_t bytesDone = 0;
     std::uint64_t bytesTotal = 0;  // sum of the sizes of every accepted file
-    std::string currentPath;       // filter form of the file being written
+    std::string currentPath;       // file being written, relative to the destination
 };
 
 struct ExtractOptions {
