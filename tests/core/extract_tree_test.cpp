@@ -1,32 +1,238 @@
+// Opening an image, checking its volume descriptor, what the filter is
+// offered and in which order, the names files get, and progress reports.
+
 #include <gtest/gtest.h>
 
-#include "image_writer.h"
-#include "iso_extract.h"
-#include "memory_reader.h"
-#include "scratch_dir.h"
+#include "case_name.h"
+#include "extract_fixture.h"
+#include "native_file.h"
+#include "wanted_path.h"
 
 namespace quarrow::test {
 namespace {
 
-TEST(ExtractTree, ExtractsAcceptedTree) {
-    const Bytes data = PatternBytes(5000);
-    MemoryReader reader(BuildImage({{"DATA/CRED1.PCX;1", data}}));
-    ScratchDir dest;
-    std::vector<std::string> seen;
+// A filter that takes everything but what `rejected` names, and records
+// every path it is offered.
+struct Offered {
+    std::vector<std::string> paths;
+    std::string rejected;
+
+    PathFilter Filter() {
+        return [this](std::string path) {
+            paths.push_back(path);
+            return path != rejected;
+        };
+    }
+};
+
+std::string Native(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = kPathSeparator;
+    }
+    return path;
+}
+
+TEST(ExtractImage, MissingImageGivesCannotOpenAndCreatesNothing) {
+    WatchedDestination dest;
+    Offered offered;
     ExtractOptions options;
     options.destination = dest.Path();
-    const ExtractResult result = ExtractTree(
-        reader,
-        [&](std::string path) {
-            seen.push_back(path);
-            return true;
-        },
-        options);
-    EXPECT_EQ(result, ExtractOk);
-    EXPECT_EQ(seen, (std::vector<std::string>{".\\DATA", ".\\DATA\\CRED1.PCX;1"}));
-    const auto tree = SnapshotTree(dest.Path());
-    ASSERT_EQ(tree.size(), 2u);
-    EXPECT_EQ(tree.at("DATA/CRED1.PCX"), data);
+    EXPECT_EQ(ExtractImage(dest.Beside("GAME.GOG"), offered.Filter(), options), ExtractCannotOpen);
+    EXPECT_TRUE(offered.paths.empty());
+    EXPECT_TRUE(dest.Contents().empty());
+    EXPECT_TRUE(dest.OutsideUnchanged());
+}
+
+struct DescriptorCase {
+    const char* name;
+    std::uint8_t type;
+    const char* identifier;
+    std::size_t rawSize; // the raw image is cut to this many bytes
+    ExtractResult expected;
+};
+
+constexpr std::size_t kWhole = SIZE_MAX;
+
+// Behind every descriptor lies a good tree, so a check that lets a bad
+// descriptor through shows as extracted files.
+const DescriptorCase kDescriptorCases[] = {
+    {"Type2WithCD001", 2, "CD001", kWhole, ExtractNotPrimaryVolume},
+    {"Type1OtherIdentifier", 1, "CD002", kWhole, ExtractBadIdentifier},
+    {"TypeAndIdentifierBothWrongGivesType", 0, "BEA01", kWhole, ExtractNotPrimaryVolume},
+    {"ImageOf37648BytesHasNoSector16", 1, "CD001", 37648, ExtractNotPrimaryVolume},
+    {"EmptyImage", 1, "CD001", 0, ExtractNotPrimaryVolume},
+};
+
+class VolumeDescriptor : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(VolumeDescriptor, BadDescriptorEndsBeforeAnythingIsOffered) {
+    const DescriptorCase& c = GetParam();
+    Bytes plain = BuildImage({{"DATA/CRED1.PCX;1", PatternBytes(5000)}});
+    plain[16 * kSector] = c.type;
+    std::copy(c.identifier, c.identifier + 5, plain.begin() + 16 * kSector + 1);
+    Bytes raw = WrapRawMode1(plain);
+    raw.resize(std::min(raw.size(), c.rawSize));
+
+    WatchedDestination dest;
+    WriteBytes(dest.Beside("GAME.GOG"), raw);
+    Offered offered;
+    ExtractOptions options;
+    options.destination = dest.Path();
+    EXPECT_EQ(ExtractImage(dest.Beside("GAME.GOG"), offered.Filter(), options), c.expected);
+    EXPECT_TRUE(offered.paths.empty());
+    EXPECT_TRUE(dest.Contents().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VolumeDescriptor, ::testing::ValuesIn(kDescriptorCases), CaseName());
+
+TEST(ExtractImage, ExtractsARawImageAndOffersPathsWithTheirVersion) {
+    const Bytes data = PatternBytes(5000);
+    WatchedDestination dest;
+    WriteBytes(dest.Beside("GAME.GOG"), WrapRawMode1(BuildImage({{"DATA/CRED1.PCX;1", data}})));
+    dest.Rebase();
+    Offered offered;
+    ExtractOptions options;
+    options.destination = dest.Path();
+
+    EXPECT_EQ(ExtractImage(dest.Beside("GAME.GOG"), offered.Filter(), options), ExtractOk);
+    EXPECT_EQ(offered.paths, (std::vector<std::string>{".\\DATA", ".\\DATA\\CRED1.PCX;1"}));
+    EXPECT_EQ(dest.Contents(), (Tree{{"DATA/", {}}, {"DATA/CRED1.PCX", data}}));
+    EXPECT_TRUE(dest.OutsideUnchanged());
+}
+
+TEST(ExtractTree, WalksDepthFirstInDiscOrder) {
+    // DATA holds SUB (with A;1) and then B;1: not in name order, so the walk
+    // must follow the records rather than sort them.
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const std::uint32_t sub = image.Allocate();
+    const Bytes a = PatternBytes(100, 1);
+    const Bytes b = PatternBytes(200, 2);
+    image.Directory(sub, data, {image.File("A;1", a)});
+    image.Directory(data, HandImage::kRoot, {HandImage::Dir("SUB", sub), image.File("B;1", b)});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data)});
+
+    WatchedDestination dest;
+    Offered offered;
+    EXPECT_EQ(dest.Extract(image.Finish(), offered.Filter()), ExtractOk);
+    EXPECT_EQ(offered.paths,
+              (std::vector<std::string>{".\\DATA", ".\\DATA\\SUB", ".\\DATA\\SUB\\A;1", ".\\DATA\\B;1"}));
+    EXPECT_EQ(dest.Contents(), (Tree{{"DATA/", {}}, {"DATA/SUB/", {}}, {"DATA/SUB/A", a}, {"DATA/B", b}}));
+}
+
+TEST(ExtractTree, RejectedDirectoryIsNeitherCreatedNorWalked) {
+    const Bytes intro = PatternBytes(3000);
+    const Bytes plain = BuildImage({{"DATA/CRED1.PCX;1", PatternBytes(10)},
+                                    {"DATA/SUB/X;1", PatternBytes(10)},
+                                    {"FMV/INTRO.AVI;1", intro}});
+    WatchedDestination dest;
+    Offered offered{{}, ".\\DATA"};
+    EXPECT_EQ(dest.Extract(plain, offered.Filter()), ExtractOk);
+    EXPECT_EQ(offered.paths, (std::vector<std::string>{".\\DATA", ".\\FMV", ".\\FMV\\INTRO.AVI;1"}));
+    EXPECT_EQ(dest.Contents(), (Tree{{"FMV/", {}}, {"FMV/INTRO.AVI", intro}}));
+}
+
+TEST(ExtractTree, OutputNamesDropOnlyTheFirstVersionAndTrailingStops) {
+    struct Case {
+        const char* identifier;
+        std::size_t size;
+        const char* written; // "/"-separated, below the destination
+    };
+    const Case cases[] = {
+        {"CRED1.PCX;1", 5000, "CRED1.PCX"},
+        {"CRED1.PCX;2", 5000, "CRED1.PCX;2"}, // another version stays
+        {"README.;1", 40, "README"},          // the full stop of an empty extension goes too
+        {"NOVERSION", 40, "NOVERSION"},
+        {"EMPTY.DAT;1", 0, "EMPTY.DAT"},
+        {"SPACED .;1", 40, "SPACED"},
+    };
+    HandImage image;
+    const std::uint32_t versioned = image.Allocate();
+    std::vector<RecordSpec> root;
+    Tree expected;
+    std::vector<std::string> expectedOffers;
+    for (const Case& c : cases) {
+        const Bytes data = PatternBytes(c.size, static_cast<std::uint32_t>(root.size()));
+        root.push_back(image.File(c.identifier, data));
+        expected[c.written] = data;
+        expectedOffers.push_back(std::string(".\\") + c.identifier);
+    }
+    // Directory identifiers are never changed, ";1" included.
+    const Bytes inside = PatternBytes(70);
+    image.Directory(versioned, HandImage::kRoot, {image.File("X;1", inside)});
+    root.push_back(HandImage::Dir("DIR;1", versioned));
+    expected["DIR;1/"] = {};
+    expected["DIR;1/X"] = inside;
+    expectedOffers.insert(expectedOffers.end(), {".\\DIR;1", ".\\DIR;1\\X;1"});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, root);
+
+    WatchedDestination dest;
+    Offered offered;
+    EXPECT_EQ(dest.Extract(image.Finish(), offered.Filter()), ExtractOk);
+    EXPECT_EQ(dest.Contents(), expected);
+    EXPECT_EQ(offered.paths, expectedOffers);
+}
+
+TEST(ExtractTree, ReusesExistingFoldersAndReplacesExistingFiles) {
+    const Bytes fresh = PatternBytes(5000, 1);
+    const Bytes stale = PatternBytes(9000, 2); // longer, so a file not emptied first shows
+    const Bytes keep = PatternBytes(10, 3);
+    WatchedDestination dest;
+    ASSERT_EQ(MakeFolder(dest / "DATA"), FolderStatus::Created);
+    WriteBytes(dest / "DATA/CRED1.PCX", stale);
+    WriteBytes(dest / "DATA/KEEP.TXT", keep);
+
+    EXPECT_EQ(dest.Extract(BuildImage({{"DATA/CRED1.PCX;1", fresh}})), ExtractOk);
+    EXPECT_EQ(dest.Contents(), (Tree{{"DATA/", {}}, {"DATA/CRED1.PCX", fresh}, {"DATA/KEEP.TXT", keep}}));
+}
+
+TEST(ExtractProgress, ReportsEveryAcceptedFileAndReachesTheTotal) {
+    struct File {
+        const char* path;
+        std::size_t size;
+        bool wanted;
+    };
+    const File files[] = {
+        {"DATA/A;1", 3000, true},
+        {"DATA/B;1", 1536 * 1024 + 5, true}, // several copy chunks
+        {"DATA/EMPTY;1", 0, true},
+        {"DATA.NOW/SAVE;1", 700, false},
+        {"FMV/C;1", 7000, true},
+        {"README;1", 100, false},
+    };
+    std::vector<FileSpec> specs;
+    std::uint64_t total = 0;
+    for (const File& f : files) {
+        specs.push_back({f.path, PatternBytes(f.size)});
+        if (f.wanted) total += f.size;
+    }
+
+    std::vector<ExtractProgress> reports;
+    ExtractOptions options;
+    options.progress = [&reports](const ExtractProgress& progress) { reports.push_back(progress); };
+    WatchedDestination dest;
+    ASSERT_EQ(dest.Extract(BuildImage(specs), IsWantedPath, options), ExtractOk);
+
+    ASSERT_FALSE(reports.empty());
+    std::vector<std::string> started;
+    std::vector<std::uint64_t> doneAtStart;
+    std::uint64_t lastDone = 0;
+    for (const ExtractProgress& report : reports) {
+        EXPECT_EQ(report.bytesTotal, total);
+        EXPECT_GE(report.bytesDone, lastDone);
+        EXPECT_LE(report.bytesDone, total);
+        lastDone = report.bytesDone;
+        if (!report.currentPath.empty() && (started.empty() || started.back() != report.currentPath)) {
+            started.push_back(report.currentPath);
+            doneAtStart.push_back(report.bytesDone);
+        }
+    }
+    EXPECT_EQ(started, (std::vector<std::string>{Native("DATA/A"), Native("DATA/B"), Native("DATA/EMPTY"),
+                                                 Native("FMV/C")}));
+    // Each file is announced before any of its bytes are counted.
+    EXPECT_EQ(doneAtStart, (std::vector<std::uint64_t>{0, 3000, 3000 + 1536 * 1024 + 5, 3000 + 1536 * 1024 + 5}));
+    EXPECT_EQ(reports.back().bytesDone, total);
+    EXPECT_TRUE(reports.back().currentPath.empty());
 }
 
 } // namespace
