@@ -1,0 +1,165 @@
+#include "steam_library.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "native_file.h"
+
+namespace quarrow {
+namespace {
+
+// libraryfolders.vdf is a few hundred bytes; anything past this is not one.
+constexpr std::size_t kMaxVdfBytes = 1024 * 1024;
+
+enum class Token { Text, Open, Close, End };
+
+// Splits Valve's KeyValues text into quoted or bare strings and braces.
+class VdfTokens {
+public:
+    explicit VdfTokens(std::string_view text) : m_text(text) {}
+
+    Token Next(std::string& text) {
+        text.clear();
+        for (;;) {
+            SkipSpace();
+            if (m_pos >= m_text.size()) return Token::End;
+            if (m_text.compare(m_pos, 2, "//") != 0) break;
+            const std::size_t lineEnd = m_text.find('\n', m_pos);
+            m_pos = lineEnd == std::string_view::npos ? m_text.size() : lineEnd + 1;
+        }
+        const char c = m_text[m_pos];
+        if (c == '{' || c == '}') {
+            ++m_pos;
+            return c == '{' ? Token::Open : Token::Close;
+        }
+        if (c == '"') return Quoted(text);
+        while (m_pos < m_text.size() && !IsSpace(m_text[m_pos]) && m_text[m_pos] != '"' && m_text[m_pos] != '{' &&
+               m_text[m_pos] != '}') {
+            text.push_back(m_text[m_pos++]);
+        }
+        return Token::Text;
+    }
+
+private:
+    static bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+    void SkipSpace() {
+        while (m_pos < m_text.size() && IsSpace(m_text[m_pos])) ++m_pos;
+    }
+
+    // A string in quotes; one that runs to the end of the text is dropped.
+    Token Quoted(std::string& text) {
+        ++m_pos;
+        while (m_pos < m_text.size()) {
+            const char c = m_text[m_pos++];
+            if (c == '"') return Token::Text;
+            if (c == '\\' && m_pos < m_text.size() && (m_text[m_pos] == '\\' || m_text[m_pos] == '"')) {
+                text.push_back(m_text[m_pos++]);
+                continue;
+            }
+            text.push_back(c);
+        }
+        text.clear();
+        return Token::End;
+    }
+
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
+        return lower(x) == lower(y);
+    });
+}
+
+bool IsNumber(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool IsFile(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(NativePath(path), error);
+}
+
+bool ReadSmallFile(const std::string& path, std::string& text) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) return false;
+    text.resize(kMaxVdfBytes);
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    return true;
+}
+
+std::string WithoutTrailingSeparators(std::string folder) {
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == kPathSeparator)) folder.pop_back();
+    return folder;
+}
+
+} // namespace
+
+std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText) {
+    std::vector<std::string> folders;
+    VdfTokens tokens(vdfText);
+    std::size_t depth = 0;
+    std::string outerName; // the block at depth 1, "libraryfolders" when it is the list
+    std::string entryName; // the block at depth 2, a number in the current layout
+    std::string key;
+    bool haveKey = false;
+    std::string text;
+    for (Token token = tokens.Next(text); token != Token::End; token = tokens.Next(text)) {
+        if (token == Token::Open) {
+            ++depth;
+            if (depth == 1) outerName = haveKey ? key : std::string();
+            if (depth == 2) entryName = haveKey ? key : std::string();
+            haveKey = false;
+            continue;
+        }
+        if (token == Token::Close) {
+            if (depth > 0) --depth; // a stray brace closes nothing
+            haveKey = false;
+            continue;
+        }
+        if (!haveKey) {
+            key = std::move(text);
+            haveKey = true;
+            continue;
+        }
+        haveKey = false;
+        if (depth == 0 || !EqualsIgnoringCase(outerName, "libraryfolders") || text.empty()) continue;
+        const bool olderLayout = depth == 1 && IsNumber(key);
+        const bool currentLayout = depth == 2 && IsNumber(entryName) && EqualsIgnoringCase(key, "path");
+        if (olderLayout || currentLayout) folders.push_back(text);
+    }
+    return folders;
+}
+
+std::string SteamImagePathIn(const std::string& folder) {
+    std::string path = WithoutTrailingSeparators(folder);
+    for (const char* part : {"steamapps", "common", "Tomb Raider (I)", "GAME.GOG"}) {
+        path.push_back(kPathSeparator);
+        path.append(part);
+    }
+    return path;
+}
+
+std::string FindSteamImage(const std::string& steamPath) {
+    const std::string image = SteamImagePathIn(steamPath);
+    if (steamPath.empty() || IsFile(image)) return image;
+
+    std::string vdf;
+    const std::string vdfPath =
+        WithoutTrailingSeparators(steamPath) + kPathSeparator + "steamapps" + kPathSeparator + "libraryfolders.vdf";
+    if (!ReadSmallFile(vdfPath, vdf)) return image;
+    for (std::string folder : ParseSteamLibraryFolders(vdf)) {
+        if (kPathSeparator != '/') std::replace(folder.begin(), folder.end(), '/', kPathSeparator);
+        const std::string candidate = SteamImagePathIn(folder);
+        if (IsFile(candidate)) return candidate;
+    }
+    return image;
+}
+
+} // namespace quarrow
