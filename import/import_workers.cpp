@@ -1,0 +1,135 @@
+#include "import_workers.h"
+
+#include <process.h>
+
+#include <chrono>
+#include <memory>
+
+#include "import_job.h"
+#include "main_window.h"
+#include "utf8.h"
+
+namespace quarrow {
+
+// What a worker thread is given. The thread owns it and deletes it as soon as
+// the import itself is done.
+struct ImportJob {
+    std::string source;       // the image path or the disc root, UTF-8
+    bool sourceValid = false; // false when the wide path had no UTF-8 spelling
+    win::KernelHandle stop;   // the worker's own handle of the stop event
+};
+
+namespace {
+
+using ImportStep = ExtractResult (*)(const std::string& source, const ExtractOptions& options);
+
+bool IsSignalled(HANDLE event) {
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+// Waits kImportReportDelayMs, or less when a stop is requested meanwhile.
+void PauseBeforeReport(HANDLE stop) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kImportReportDelayMs);
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return;
+        if (WaitForSingleObject(stop, static_cast<DWORD>(left.count())) != WAIT_TIMEOUT) return;
+    }
+}
+
+unsigned RunImport(void* param, ImportStep step) {
+    std::unique_ptr<ImportJob> job(static_cast<ImportJob*>(param));
+    const win::KernelHandle ownStop = std::move(job->stop);
+    const HANDLE stop = ownStop.Get();
+    bool succeeded = false;
+    try {
+        if (job->sourceValid) {
+            ExtractOptions options; // destination: the current working directory
+            options.stopRequested = [stop] { return IsSignalled(stop); };
+            succeeded = step(job->source, options) == ExtractOk;
+        }
+    } catch (...) {
+        succeeded = false; // out of memory: the import failed, the report still goes out
+    }
+    job.reset();
+
+    PauseBeforeReport(stop);
+    if (IsSignalled(stop)) succeeded = false;
+    win::PostToMainWindow(succeeded ? WM_IMPORT_SUCCEEDED : WM_IMPORT_FAILED);
+    return 0;
+}
+
+void ReportFailedStart() {
+    win::PostToMainWindow(WM_IMPORT_FAILED);
+}
+
+} // namespace
+
+unsigned __stdcall ImageImportThread(void* param) {
+    return RunImport(param, ImportImage);
+}
+
+unsigned __stdcall CdImportThread(void* param) {
+    return RunImport(param, ImportDisc);
+}
+
+ImportWorker::ImportWorker() : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+ImportWorker::~ImportWorker() {
+    RequestStop();
+    Wait();
+}
+
+bool ImportWorker::StartImageImport(std::wstring imagePath) {
+    return Start(Kind::Image, imagePath);
+}
+
+bool ImportWorker::StartCdImport(std::wstring root) {
+    return Start(Kind::Disc, root);
+}
+
+bool ImportWorker::Start(Kind kind, const std::wstring& source) {
+    if (!m_stop || Running()) {
+        ReportFailedStart();
+        return false;
+    }
+    try {
+        auto job = std::make_unique<ImportJob>();
+        job->sourceValid = Utf8FromWide(source, job->source);
+        HANDLE stop = nullptr;
+        if (!DuplicateHandle(GetCurrentProcess(), m_stop.Get(), GetCurrentProcess(), &stop, SYNCHRONIZE, FALSE, 0)) {
+            ReportFailedStart();
+            return false;
+        }
+        job->stop.Reset(stop);
+        ResetEvent(m_stop.Get());
+        m_thread.Reset();
+        const uintptr_t thread = _beginthreadex(nullptr, 0, kind == Kind::Image ? ImageImportThread : CdImportThread,
+                                                job.get(), 0, nullptr);
+        if (thread == 0) {
+            ReportFailedStart();
+            return false;
+        }
+        job.release(); // the thread owns it now
+        m_thread.Reset(reinterpret_cast<HANDLE>(thread));
+        return true;
+    } catch (...) {
+        ReportFailedStart();
+        return false;
+    }
+}
+
+void ImportWorker::RequestStop() {
+    if (m_stop) SetEvent(m_stop.Get());
+}
+
+void ImportWorker::Wait() {
+    if (m_thread) WaitForSingleObject(m_thread.Get(), INFINITE);
+}
+
+bool ImportWorker::Running() const {
+    return m_thread && WaitForSingleObject(m_thread.Get(), 0) == WAIT_TIMEOUT;
+}
+
+} // namespace quarrow

@@ -1,0 +1,215 @@
+// Source discovery on Wine's real registry: the test writes the keys, the
+// functions read them.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "native_file.h"
+#include "scratch_dir.h"
+#include "sources.h"
+#include "utf8.h"
+#include "win_sources.h"
+#include "wine_only.h"
+
+namespace quarrow::test {
+namespace {
+
+using ByteVector = std::vector<BYTE>;
+
+ByteVector Utf16(std::wstring_view text) {
+    const auto* bytes = reinterpret_cast<const BYTE*>(text.data());
+    return ByteVector(bytes, bytes + text.size() * sizeof(wchar_t));
+}
+
+void WriteValue(HKEY root, const std::wstring& keyPath, const wchar_t* name, DWORD type, const ByteVector& data) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(key, name, 0, type, data.data(), static_cast<DWORD>(data.size())), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+void WriteText(HKEY root, const std::wstring& keyPath, const wchar_t* name, const std::wstring& text) {
+    WriteValue(root, keyPath, name, REG_SZ, Utf16(std::wstring_view(text.c_str(), text.size() + 1)));
+}
+
+void MakeKey(HKEY root, const std::wstring& keyPath) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(root, keyPath.c_str(), 0, nullptr, 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, nullptr, &key,
+                              nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+// Every test starts and ends without these keys. The store clients' keys are
+// only touched inside a Wine prefix, never on a real machine.
+class RegistryTest : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kOwnKey = L"Software\\QuarrowTests";
+    static constexpr const wchar_t* kSteamKey = L"Software\\Valve\\Steam";
+    static constexpr const wchar_t* kGogKey = L"SOFTWARE\\GOG.com\\Games\\1207663463";
+    static constexpr const wchar_t* kGog32Key = L"SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207663463";
+
+    void SetUp() override {
+        if (!RunningUnderWine()) GTEST_SKIP() << "writes the store clients' registry entries; Wine only";
+        Clean();
+    }
+    void TearDown() override {
+        if (RunningUnderWine()) Clean();
+    }
+
+private:
+    static void Clean() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kOwnKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com");
+    }
+};
+
+std::wstring ReadOwn(const wchar_t* valueName) {
+    const wchar_t* const names[] = {L"Software", L"QuarrowTests", valueName};
+    return ReadRegistryString(HKEY_CURRENT_USER, names, std::size(names));
+}
+
+TEST_F(RegistryTest, ReadsAnyValueAsUtf16Text) {
+    const DWORD dword = 0x00690068; // "hi" in little-endian UTF-16
+    const std::wstring longText(3000, L'x');
+    struct Case {
+        const char* name;
+        DWORD type;
+        ByteVector data;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"terminated text", REG_SZ, Utf16(std::wstring_view(L"C:\\Games\\TR", 12)), L"C:\\Games\\TR"},
+        {"no terminating NUL", REG_SZ, Utf16(L"C:\\Games\\TR"), L"C:\\Games\\TR"},
+        {"NUL inside", REG_SZ, Utf16(std::wstring_view(L"abc\0def", 8)), L"abc"},
+        {"binary data", REG_BINARY, Utf16(L"hi"), L"hi"},
+        {"number", REG_DWORD, ByteVector(reinterpret_cast<const BYTE*>(&dword), reinterpret_cast<const BYTE*>(&dword + 1)),
+         L"hi"},
+        {"odd length", REG_BINARY, {'h', 0, 'i', 0, 'j'}, L"hi"},
+        {"no data", REG_SZ, {}, L""},
+        {"not expanded", REG_EXPAND_SZ, Utf16(std::wstring_view(L"%WINDIR%\\x", 11)), L"%WINDIR%\\x"},
+        {"first of a list", REG_MULTI_SZ, Utf16(std::wstring_view(L"one\0two\0", 9)), L"one"},
+        {"long text", REG_SZ, Utf16(longText), longText},
+        {"non-ASCII text", REG_SZ, Utf16(L"D:\\Игры\\游戏"), L"D:\\Игры\\游戏"},
+    };
+    for (const Case& c : cases) {
+        WriteValue(HKEY_CURRENT_USER, kOwnKey, L"value", c.type, c.data);
+        EXPECT_EQ(ReadOwn(L"value"), c.expected) << c.name;
+    }
+}
+
+TEST_F(RegistryTest, EmptyWhenTheWalkBreaksAtAnyLevel) {
+    const wchar_t* const names[] = {L"Software", L"QuarrowTests", L"Level1", L"Level2", L"value"};
+    const auto read = [&] { return ReadRegistryString(HKEY_CURRENT_USER, names, std::size(names)); };
+    EXPECT_EQ(read(), L"") << "second key missing";
+    MakeKey(HKEY_CURRENT_USER, kOwnKey);
+    EXPECT_EQ(read(), L"") << "third key missing";
+    MakeKey(HKEY_CURRENT_USER, L"Software\\QuarrowTests\\Level1");
+    EXPECT_EQ(read(), L"") << "last key missing";
+    MakeKey(HKEY_CURRENT_USER, L"Software\\QuarrowTests\\Level1\\Level2");
+    EXPECT_EQ(read(), L"") << "value missing";
+    WriteText(HKEY_CURRENT_USER, L"Software\\QuarrowTests\\Level1\\Level2", L"other", L"x");
+    EXPECT_EQ(read(), L"") << "another value only";
+    WriteText(HKEY_CURRENT_USER, L"Software\\QuarrowTests\\Level1\\Level2", L"value", L"deep");
+    EXPECT_EQ(read(), L"deep");
+
+    const wchar_t* const firstMissing[] = {L"No Such Software Key", L"QuarrowTests", L"value"};
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, firstMissing, std::size(firstMissing)), L"");
+    // A key name and nothing to read: the walk needs at least one of each.
+    WriteText(HKEY_CURRENT_USER, L"Software", L"QuarrowTestsValue", L"x");
+    const wchar_t* const valueOnly[] = {L"QuarrowTestsValue"};
+    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, valueOnly, 1), L"");
+    RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software", L"QuarrowTestsValue");
+}
+
+constexpr const wchar_t* kSteamTail = L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG";
+
+TEST_F(RegistryTest, SteamImagePathFromSteamPath) {
+    EXPECT_EQ(GetSteamImagePath(), kSteamTail) << "no Steam entry";
+    const std::wstring expected = std::wstring(L"C:\\Program Files (x86)\\Steam") + kSteamTail;
+    for (const wchar_t* steamPath : {L"C:/Program Files (x86)/Steam", L"C:\\Program Files (x86)\\Steam"}) {
+        WriteText(HKEY_CURRENT_USER, kSteamKey, L"SteamPath", steamPath);
+        EXPECT_EQ(GetSteamImagePath(), expected) << steamPath;
+    }
+}
+
+std::wstring Wide(const std::string& utf8) {
+    return WideFromUtf8(utf8);
+}
+
+std::string Slashed(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+TEST_F(RegistryTest, SteamImageInAFurtherLibrary) {
+    ScratchDir root("quarrow-steam");
+    const std::string steam = root / "Steam";
+    const std::string empty = root / "Empty Library";
+    const std::string games = root / "Игры";
+    for (const std::string& folder : {steam + "\\steamapps", empty, games + "\\steamapps\\common\\Tomb Raider (I)"}) {
+        std::filesystem::create_directories(NativePath(folder));
+    }
+    WriteBytes(games + "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG", Bytes{1});
+    // Written by hand, as Steam would: escaped backslashes, and forward slashes.
+    std::string escaped;
+    for (const char c : empty) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    const std::string vdf = "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"" + escaped +
+                            "\"\n\t}\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"" + Slashed(games) + "\"\n\t}\n}\n";
+    WriteBytes(steam + "\\steamapps\\libraryfolders.vdf", Bytes(vdf.begin(), vdf.end()));
+    WriteText(HKEY_CURRENT_USER, kSteamKey, L"SteamPath", Wide(Slashed(steam)));
+
+    EXPECT_EQ(GetSteamImagePath(), Wide(games) + kSteamTail);
+
+    std::filesystem::remove(NativePath(games + "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG"));
+    EXPECT_EQ(GetSteamImagePath(), Wide(steam) + kSteamTail) << "no library holds it";
+}
+
+TEST_F(RegistryTest, GogImagePathWithItsFallback) {
+    struct Case {
+        const char* name;
+        std::optional<std::wstring> first;
+        std::optional<std::wstring> fallback;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"no entry", std::nullopt, std::nullopt, L"\\GAME.GOG"},
+        {"first read", L"C:\\GOG Games\\Tomb Raider", std::nullopt, L"C:\\GOG Games\\Tomb Raider\\GAME.GOG"},
+        {"first wins", L"C:\\A", L"D:\\B", L"C:\\A\\GAME.GOG"},
+        {"empty first", L"", L"D:\\B", L"D:\\B\\GAME.GOG"},
+        {"missing first", std::nullopt, L"D:\\B", L"D:\\B\\GAME.GOG"},
+        {"both empty", L"", L"", L"\\GAME.GOG"},
+        {"slashes kept", L"C:/GOG/TR", std::nullopt, L"C:/GOG/TR\\GAME.GOG"},
+    };
+    for (const Case& c : cases) {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com");
+        if (c.first) WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", *c.first);
+        if (c.fallback) WriteText(HKEY_LOCAL_MACHINE, kGog32Key, L"path", *c.fallback);
+        EXPECT_EQ(GetGogImagePath(), c.expected) << c.name;
+    }
+}
+
+TEST_F(RegistryTest, PlatformFinderGivesUtf8) {
+    WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", L"C:\\Игры\\游戏");
+    const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
+    ASSERT_TRUE(finder);
+    EXPECT_EQ(finder->GogImagePath(), "C:\\Игры\\游戏\\GAME.GOG");
+    EXPECT_EQ(finder->SteamImagePath(), "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG");
+
+    WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", std::wstring(L"C:\\") + wchar_t(0xD800));
+    EXPECT_EQ(finder->GogImagePath(), "") << "no UTF-8 spelling";
+}
+
+} // namespace
+} // namespace quarrow::test

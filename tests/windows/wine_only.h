@@ -1,0 +1,14 @@
+#pragma once
+// Some tests change what belongs to the whole machine: the store clients'
+// registry entries, drive letters. They run only inside a Wine prefix.
+
+#include <string>
+
+namespace quarrow::test {
+
+bool RunningUnderWine();
+
+// The Unix path of the Wine prefix from WINEPREFIX; empty when unset.
+std::string WinePrefix();
+
+} // namespace quarrow::test
