@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -43,8 +44,9 @@ public:
         return {identifier, location, sectors * kSector, true, {}, {}};
     }
 
-    void Directory(std::uint32_t location, std::uint32_t parent, const std::vector<RecordSpec>& records) {
-        m_writer.PutDirectory(location, parent, records);
+    // Returns the number of sectors the records took.
+    std::uint32_t Directory(std::uint32_t location, std::uint32_t parent, const std::vector<RecordSpec>& records) {
+        return m_writer.PutDirectory(location, parent, records);
     }
 
     ImageWriter& Writer() { return m_writer; }
@@ -89,6 +91,19 @@ public:
         return outside;
     }
     bool OutsideUnchanged() const { return Outside() == m_outsideBefore; }
+    // Makes the folders (paths ending in "/") and files of tree below the destination.
+    void Plant(const Tree& tree) const {
+        for (const auto& [path, bytes] : tree) {
+            if (path.back() == '/') {
+                if (MakeFolder(*this / path.substr(0, path.size() - 1)) == FolderStatus::Failed) {
+                    throw std::runtime_error("cannot make " + path);
+                }
+            } else {
+                WriteBytes(*this / path, bytes);
+            }
+        }
+    }
+
     // Takes the snapshot of the outside again, after a test put its image there.
     void Rebase() { m_outsideBefore = Outside(); }
 
@@ -105,6 +120,29 @@ private:
     ScratchDir m_parent{"quarrow-extract"};
     std::string m_dest;
     Tree m_outsideBefore;
+};
+
+// A reader that passes every read on and calls onRead once, right after the
+// first read that reaches logical offset `from` or beyond.
+class WatchingReader final : public FileReader {
+public:
+    WatchingReader(FileReader& inner, std::uint32_t from, std::function<void()> onRead)
+        : m_inner(inner), m_from(from), m_onRead(std::move(onRead)) {}
+
+    std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override {
+        const std::uint32_t got = m_inner.Read(offset, count, buffer);
+        if (m_onRead && std::uint64_t{offset} + count > m_from) {
+            const std::function<void()> once = std::move(m_onRead);
+            m_onRead = nullptr;
+            once();
+        }
+        return got;
+    }
+
+private:
+    FileReader& m_inner;
+    std::uint32_t m_from;
+    std::function<void()> m_onRead;
 };
 
 // Paths of a snapshot that are temporary files of an unfinished copy.
