@@ -15,7 +15,7 @@ namespace quarrow {
 // the import itself is done.
 struct ImportJob {
     std::string source;       // the image path or the disc root, UTF-8
-    bool sourceValid = false; // false when the wide path had no UTF-8 spelling
+    bool sourceValid = false; // false when empty or without a UTF-8 spelling
     win::KernelHandle stop;   // the worker's own handle of the stop event
 };
 
@@ -96,7 +96,8 @@ bool ImportWorker::Start(Kind kind, const std::wstring& source) {
     }
     try {
         auto job = std::make_unique<ImportJob>();
-        job->sourceValid = Utf8FromWide(source, job->source);
+        // An empty disc root would make the copy read the working directory.
+        job->sourceValid = !source.empty() && Utf8FromWide(source, job->source);
         HANDLE stop = nullptr;
         if (!DuplicateHandle(GetCurrentProcess(), m_stop.Get(), GetCurrentProcess(), &stop, SYNCHRONIZE, FALSE, 0)) {
             ReportFailedStart();

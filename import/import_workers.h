@@ -32,8 +32,8 @@ unsigned __stdcall CdImportThread(void* param);
 // nothing it started outlives it.
 //
 // Every Start call is answered by exactly one completion message, also when
-// it returns false: a path that no UTF-8 text can hold (a lone surrogate)
-// fails on the worker, after the usual pause; a thread that cannot be
+// it returns false: an empty path, or one that no UTF-8 text can hold (a lone
+// surrogate), fails on the worker, after the usual pause; a thread that cannot be
 // started, or a start while another import still runs, posts
 // WM_IMPORT_FAILED at once. An import that was asked to stop counts as
 // failed; files it completed stay, a file it was writing does not appear.

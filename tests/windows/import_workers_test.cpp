@@ -208,12 +208,17 @@ TEST_F(ImportWorkersTest, ImageThatCannotBeOpenedFailsAfterThePause) {
     EXPECT_TRUE(SnapshotTree(m_work.Path()).empty());
 }
 
-TEST_F(ImportWorkersTest, PathWithoutUtf8SpellingFailsAfterThePause) {
+TEST_F(ImportWorkersTest, UnusablePathsFailAfterThePause) {
     const std::wstring lone = std::wstring(L"C:\\") + wchar_t(0xD800) + L"\\GAME.GOG";
-    ImportWorker worker;
-    const Clock::time_point started = Clock::now();
-    EXPECT_TRUE(worker.StartImageImport(lone));
-    EXPECT_STREQ(Name(Complete(worker, started)), "failed");
+    PutTree(m_work.Path(), {{"DATA/CRED1.PCX", m_cred}}); // what an empty root would copy onto itself
+    for (const bool image : {true, false}) {
+        ImportWorker worker;
+        const Clock::time_point started = Clock::now();
+        EXPECT_TRUE(image ? worker.StartImageImport(lone) : worker.StartCdImport(L""));
+        EXPECT_STREQ(Name(Complete(worker, started)), "failed") << (image ? "lone surrogate" : "empty root");
+        m_window.Clear();
+    }
+    EXPECT_EQ(SnapshotTree(m_work.Path()), (Tree{{"DATA/", {}}, {"DATA/CRED1.PCX", m_cred}}));
 }
 
 TEST_F(ImportWorkersTest, DiscImportCopiesDataAndFmv) {

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <utility>
 #include <vector>
 
+#include "handles.h"
 #include "native_file.h"
 #include "scratch_dir.h"
 #include "sources.h"
@@ -59,6 +61,11 @@ protected:
 
     void SetUp() override {
         if (!RunningUnderWine()) GTEST_SKIP() << "writes the store clients' registry entries; Wine only";
+        for (const auto& [root, key] : kStoreKeys) {
+            if (win::OpenRegistryKey(root, key, KEY_QUERY_VALUE | KEY_WOW64_64KEY)) {
+                GTEST_SKIP() << "this Wine prefix has store client entries of its own; use a fresh one";
+            }
+        }
         Clean();
     }
     void TearDown() override {
@@ -66,11 +73,15 @@ protected:
     }
 
 private:
+    static inline const std::pair<HKEY, const wchar_t*> kStoreKeys[] = {
+        {HKEY_CURRENT_USER, L"Software\\Valve"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com"},
+    };
+
     static void Clean() {
         RegDeleteTreeW(HKEY_CURRENT_USER, kOwnKey);
-        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\Valve");
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com");
+        for (const auto& [root, key] : kStoreKeys) RegDeleteTreeW(root, key);
     }
 };
 
