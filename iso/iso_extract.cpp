@@ -31,7 +31,9 @@ public:
             if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier) return scan;
         }
 
-        const ExtractResult walk = WalkTree(m_reader, [&](const TreeEntry& entry) { return Visit(filter, entry); });
+        // The walk notes its own problems beside the visitor's, in the order met.
+        const ExtractResult walk =
+            WalkTree(m_reader, [&](const TreeEntry& entry) { return Visit(filter, entry); }, m_failures);
         if (walk == ExtractStopped) return walk;
         m_failures.Note(walk);
         m_progress.Finish();

@@ -52,7 +52,8 @@ private:
 
 class Walk {
 public:
-    Walk(FileReader& reader, const TreeVisitor& visit) : m_cache(reader), m_visit(visit) {}
+    Walk(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures)
+        : m_cache(reader), m_visit(visit), m_failures(failures) {}
 
     ExtractResult Run(const PrimaryVolume& volume) {
         const std::uint64_t rootOffset = std::uint64_t{volume.rootLocation} * kLogicalSectorSize;
@@ -148,18 +149,23 @@ private:
     const TreeVisitor& m_visit;
     std::vector<OpenDirectory> m_stack;
     std::unordered_set<std::uint32_t> m_visited;
-    FirstFailure m_failures;
+    FirstFailure& m_failures;
 };
 
 } // namespace
 
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit) {
+    FirstFailure failures;
+    return WalkTree(reader, visit, failures);
+}
+
+ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures) {
     unsigned char descriptor[kLogicalSectorSize] = {};
     reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor);
     const PrimaryVolume volume = DecodePrimaryVolume(descriptor);
     if (!volume.isPrimary) return ExtractNotPrimaryVolume;
     if (!volume.hasIdentifier) return ExtractBadIdentifier;
-    return Walk(reader, visit).Run(volume);
+    return Walk(reader, visit, failures).Run(volume);
 }
 
 } // namespace quarrow

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "file_reader.h"
+#include "first_failure.h"
 #include "iso_extract.h"
 
 namespace quarrow {
@@ -39,5 +40,10 @@ using TreeVisitor = std::function<WalkStep(const TreeEntry&)>;
 // the first problem met: a taken entry's problem, a damaged record (8), or
 // records past the end of the image (7). The walk goes on after problems.
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit);
+
+// The same, noting each problem in failures the moment it is met, so that a
+// visitor noting failures of its own in the same place keeps their order.
+// Returns the first failure noted there (or 3, 4, ExtractStopped).
+ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures);
 
 } // namespace quarrow

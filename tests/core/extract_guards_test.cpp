@@ -181,6 +181,34 @@ TEST(ReportedFailure, WholeImageExtractsWithoutDamage) {
     EXPECT_EQ(dest.Contents(), kFullTree);
 }
 
+TEST(ReportedFailure, TheFirstFailureMetIsTheOneReported) {
+    // One damaged directory and one file that cannot be written, met in
+    // either order: DATA is walked before FMV.
+    struct Case {
+        const char* damaged;
+        const char* blocked; // a folder where this file goes
+        ExtractResult expected;
+    };
+    for (const Case c : {Case{"DATA", "FMV/X", ExtractBadDirectory}, Case{"FMV", "DATA/A", ExtractWriteFailed}}) {
+        SCOPED_TRACE(c.damaged);
+        HandImage image;
+        const std::uint32_t data = image.Allocate();
+        const std::uint32_t fmv = image.Allocate();
+        const RecordSpec bad{"BAD;1", 0, 0, false, 20, {}};
+        std::vector<RecordSpec> dataRecords{image.File("A;1", PatternBytes(10))};
+        std::vector<RecordSpec> fmvRecords{image.File("X;1", PatternBytes(10))};
+        (std::string(c.damaged) == "DATA" ? dataRecords : fmvRecords).push_back(bad);
+        image.Directory(data, HandImage::kRoot, dataRecords);
+        image.Directory(fmv, HandImage::kRoot, fmvRecords);
+        image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data), HandImage::Dir("FMV", fmv)});
+
+        WatchedDestination dest;
+        const std::string blocked = c.blocked;
+        dest.Plant({{blocked.substr(0, blocked.find('/') + 1), {}}, {blocked + "/", {}}, {blocked + "/K", PatternBytes(3)}});
+        EXPECT_EQ(dest.Extract(image.Finish()), c.expected);
+    }
+}
+
 // DATA holds A;1, BIG;1 and C;1 in this order; BIG's data comes last in the
 // image and spans several copy chunks.
 struct Interrupted {
