@@ -1,0 +1,57 @@
+// raw_copy_baseline: the yardstick for the import benchmark. Reads a raw
+// Mode 1 image (2352-byte sectors, 2048 bytes of user data at offset 16) in
+// large blocks and writes the user data of every sector, in order, to one
+// file: the least work any extraction of that image has to do.
+//
+//   raw_copy_baseline RAW.bin OUT
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kRawSector = 2352;
+constexpr std::size_t kUserData = 2048;
+constexpr std::size_t kUserOffset = 16;
+constexpr std::size_t kSectorsPerBlock = 512; // the import reads as many at a time
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: raw_copy_baseline RAW.bin OUT\n");
+        return 2;
+    }
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (in == nullptr) {
+        std::fprintf(stderr, "raw_copy_baseline: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "raw_copy_baseline: cannot create %s\n", argv[2]);
+        std::fclose(in);
+        return 1;
+    }
+    std::vector<unsigned char> raw(kSectorsPerBlock * kRawSector);
+    std::vector<unsigned char> user(kSectorsPerBlock * kUserData);
+    bool ok = true;
+    for (;;) {
+        const std::size_t got = std::fread(raw.data(), 1, raw.size(), in);
+        const std::size_t sectors = got / kRawSector;
+        for (std::size_t i = 0; i < sectors; ++i) {
+            std::memcpy(user.data() + i * kUserData, raw.data() + i * kRawSector + kUserOffset, kUserData);
+        }
+        if (sectors > 0 && std::fwrite(user.data(), 1, sectors * kUserData, out) != sectors * kUserData) {
+            ok = false;
+            break;
+        }
+        if (got < raw.size()) break;
+    }
+    ok = ok && std::ferror(in) == 0;
+    ok = std::fclose(out) == 0 && ok;
+    std::fclose(in);
+    if (!ok) std::fprintf(stderr, "raw_copy_baseline: reading or writing failed\n");
+    return ok ? 0 : 1;
+}

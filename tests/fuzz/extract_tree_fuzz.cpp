@@ -1,0 +1,411 @@
+// extract_tree_fuzz: libFuzzer target over ExtractTree. Each input is a plain
+// image of 2048-byte logical sectors, read through an in-memory FileReader
+// and extracted into a scratch folder that is emptied after every input.
+// Besides what AddressSanitizer and UBSan catch, every input must keep these:
+//   - the result is one of the codes ExtractTree can give;
+//   - nothing outside the destination appears, vanishes or changes: the
+//     destination sits three folders deep in a per-process sandbox, and every
+//     folder above it must still hold exactly its sentinel file (unchanged)
+//     and the next folder down;
+//   - the destination holds only plain files and folders, no deeper than the
+//     walk's depth bound allows;
+//   - a bad volume descriptor creates nothing and asks the filter nothing;
+//   - the progress never reports more bytes done than its total.
+//
+//   extract_tree_fuzz --write-seeds DIR    writes seed images made with the
+//                                          test image writer, then exits
+//   extract_tree_fuzz [libFuzzer flags] [CORPUS...]
+
+#include <stdlib.h> // mkdtemp
+#include <unistd.h> // access
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "image_writer.h"
+#include "iso_extract.h"
+#include "tree_walker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarrow::test::Bytes;
+using quarrow::test::ImageWriter;
+using quarrow::test::kSector;
+using quarrow::test::PatternBytes;
+using quarrow::test::RecordSpec;
+
+// An input ends after this many stop polls (one for every record taken and
+// one for every chunk copied) or once this many bytes were read, so that an
+// image whose thousand records share one large extent stays fast.
+constexpr int kMaxPolls = 256;
+constexpr std::uint64_t kMaxBytesRead = 4 * 1024 * 1024;
+
+[[noreturn]] void Fail(const std::string& what) {
+    std::fprintf(stderr, "extract_tree_fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+// An in-memory reader over the input itself, as the tests' MemoryReader but
+// without a copy, counting the bytes it delivers.
+class BudgetReader final : public quarrow::FileReader {
+public:
+    BudgetReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override {
+        if (offset >= m_size) return 0;
+        const auto got = static_cast<std::uint32_t>(std::min<std::size_t>(count, m_size - offset));
+        std::memcpy(buffer, m_data + offset, got);
+        bytesRead += got;
+        return got;
+    }
+
+    std::uint64_t bytesRead = 0;
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+};
+
+// Where the sandbox goes: memory-backed /dev/shm when there is one, since
+// every input creates and removes files; the temporary folder otherwise.
+fs::path SandboxParent() {
+    std::error_code error;
+    const fs::path shm = "/dev/shm";
+    if (fs::is_directory(shm, error) && access(shm.c_str(), W_OK | X_OK) == 0) return shm;
+    return fs::temp_directory_path(error);
+}
+
+// sandbox/outer/inner/dest, each folder above dest with a sentinel file.
+class Sandbox {
+public:
+    Sandbox() {
+        std::error_code error;
+        std::string pattern = (SandboxParent() / "quarrow-fuzz.XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) Fail("cannot make the sandbox folder in " + pattern);
+        fs::path folder = pattern;
+        m_root = folder;
+        for (const char* child : {"outer", "inner", "dest"}) {
+            const std::string sentinel = "sentinel of " + folder.filename().string() + "\n";
+            std::ofstream(folder / kSentinel, std::ios::binary) << sentinel;
+            if (!fs::create_directory(folder / child, error)) Fail("cannot make " + (folder / child).string());
+            m_guarded.push_back({folder, child, sentinel});
+            folder /= child;
+        }
+        m_dest = folder;
+    }
+    ~Sandbox() {
+        std::error_code error;
+        fs::remove_all(m_root, error);
+    }
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const fs::path& Dest() const { return m_dest; }
+
+    // Everything outside dest is as it was made.
+    void CheckOutside() const {
+        for (const Guarded& guarded : m_guarded) {
+            std::vector<std::string> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(guarded.folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+            std::sort(names.begin(), names.end());
+            const std::vector<std::string> expected = {guarded.child, kSentinel};
+            if (names != expected) Fail("something was written outside the destination, in " + guarded.folder.string());
+            if (!fs::is_directory(fs::symlink_status(guarded.folder / guarded.child))) {
+                Fail(guarded.child + " is no longer a folder");
+            }
+            const fs::path sentinel = guarded.folder / kSentinel;
+            if (!fs::is_regular_file(fs::symlink_status(sentinel))) Fail(sentinel.string() + " was replaced");
+            std::ifstream in(sentinel, std::ios::binary);
+            const std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (contents != guarded.sentinel) Fail(sentinel.string() + " was changed");
+        }
+    }
+
+    // Only files and folders below dest, none deeper than the walk allows;
+    // returns how many entries there are.
+    std::size_t CheckDestination() const {
+        std::size_t entries = 0;
+        const fs::recursive_directory_iterator end;
+        for (fs::recursive_directory_iterator it(m_dest); it != end; ++it) {
+            ++entries;
+            const fs::file_status status = it->symlink_status();
+            if (!fs::is_regular_file(status) && !fs::is_directory(status)) {
+                Fail("the extraction made something that is neither file nor folder: " + it->path().string());
+            }
+            // Depth 0 below dest is depth 1 of the walk; folders stop at the
+            // bound, files may sit one level below the deepest folder.
+            if (it.depth() >= quarrow::kMaxDirectoryDepth + (fs::is_directory(status) ? 0 : 1)) {
+                Fail("an entry lies deeper than the walk's bound: " + it->path().string());
+            }
+        }
+        return entries;
+    }
+
+    void EmptyDestination() const {
+        std::error_code error;
+        fs::remove_all(m_dest, error);
+        if (error || !fs::create_directory(m_dest, error)) Fail("cannot empty " + m_dest.string());
+    }
+
+private:
+    static constexpr const char* kSentinel = "sentinel";
+    struct Guarded {
+        fs::path folder;
+        std::string child;
+        std::string sentinel;
+    };
+
+    fs::path m_root;
+    fs::path m_dest;
+    std::vector<Guarded> m_guarded;
+};
+
+bool IsKnownTreeResult(quarrow::ExtractResult result) {
+    using namespace quarrow;
+    switch (result) {
+    case ExtractOk:
+    case ExtractNotPrimaryVolume:
+    case ExtractBadIdentifier:
+    case ExtractFolderFailed:
+    case ExtractWriteFailed:
+    case ExtractImageTruncated:
+    case ExtractBadDirectory:
+    case ExtractStopped:
+        return true;
+    case ExtractCannotOpen: // only when opening an image file
+    case ExtractReadFailed: // only in a folder copy
+        return false;
+    }
+    return false;
+}
+
+// --- Seeds -----------------------------------------------------------------
+
+RecordSpec Dir(const std::string& name, std::uint32_t location, std::uint32_t length = kSector) {
+    return {name, location, length, true, {}, {}};
+}
+
+RecordSpec File(const std::string& name, std::uint32_t location, std::uint32_t length) {
+    return {name, location, length, false, {}, {}};
+}
+
+// The shape of the game's disc, in small.
+Bytes TreeSeed() {
+    return quarrow::test::BuildImage({{"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
+                                      {"DATA/SUB/A;1", PatternBytes(100, 2)},
+                                      {"DATA/EMPTY.DAT;1", {}},
+                                      {"FMV/INTRO.FMV;1", PatternBytes(20000, 3)},
+                                      {"DATA.NOW/SAVE0;1", PatternBytes(300, 4)},
+                                      {"README.TXT;1", PatternBytes(700, 5)},
+                                      {"NAME.;1", PatternBytes(10, 6)},
+                                      {"OLD.TXT;2", PatternBytes(10, 7)}},
+                                     {"EMPTYDIR", "XSKIPPED"});
+}
+
+// A directory whose records fill three sectors.
+Bytes MultiSectorSeed() {
+    std::vector<quarrow::test::FileSpec> files;
+    for (int i = 0; i < 70; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "DATA/A_RATHER_LONG_FILE_NAME_%02d.DAT;1", i);
+        files.push_back({name, i % 10 == 0 ? PatternBytes(100 + static_cast<std::size_t>(i), 10) : Bytes{}});
+    }
+    return quarrow::test::BuildImage(files);
+}
+
+// Directories that point back at themselves, at their parent and twice at
+// the same subtree.
+Bytes LoopSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18, {Dir("DATA", 19), Dir("SELF", 18), Dir("TWIN", 19)});
+    writer.PutDirectory(19, 18, {Dir("BACK", 19), File("FILE;1", 20, 5), Dir("UP", 18)});
+    writer.PutBytes(20 * kSector, PatternBytes(5, 9));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// Names that could reach outside their folder or name a device, beside
+// harmless ones.
+Bytes UnsafeNameSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18,
+                        {Dir("..", 19), Dir(". .", 19), Dir("DATA ", 20), File("..;1", 21, 3), File("...", 21, 3),
+                         File("A/B;1", 21, 3), File("A\\B;1", 21, 3), File("C:X;1", 21, 3), File("CON", 21, 3),
+                         File("con.txt;1", 21, 3), File("LPT1.;1", 21, 3), File("COM0;1", 21, 3),
+                         File("\x80NAME;1", 21, 3), File("\x05" "CTRL;1", 21, 3), File("TRAIL. ;1", 21, 3),
+                         File("GOOD;1", 21, 3)});
+    writer.PutDirectory(19, 18, {File("ESCAPE;1", 21, 3)});
+    writer.PutDirectory(20, 18, {Dir("..", 18), File("..;1", 21, 3), File("INSIDE;1", 21, 3)});
+    writer.PutBytes(21 * kSector, PatternBytes(3, 11));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// One damaged record in each of several directories, each followed by a
+// good file that the walk must not reach.
+Bytes MalformedSeed() {
+    ImageWriter writer;
+    RecordSpec tooShort = File("SHORT;1", 24, 4);
+    tooShort.lengthOverride = 20;
+    RecordSpec longName = File("LONGNAME;1", 24, 4);
+    longName.identifierLengthOverride = 200;
+    RecordSpec noName = File("NONAME;1", 24, 4);
+    noName.identifierLengthOverride = 0;
+    writer.PutDirectory(18, 18,
+                        {Dir("M1", 19), Dir("M2", 20), Dir("M3", 21), Dir("M4", 22), Dir("EMPTY", 23, 0),
+                         Dir("HALF", 23, 100), File("OK;1", 24, 4)});
+    writer.PutDirectory(19, 18, {tooShort, File("AFTER;1", 24, 4)});
+    writer.PutDirectory(20, 18, {longName, File("AFTER;1", 24, 4)});
+    writer.PutDirectory(21, 18, {noName, File("AFTER;1", 24, 4)});
+    // M4: records of 255 bytes until one would run past the sector's end.
+    writer.PutDirectory(22, 18, {});
+    std::uint32_t offset = 22 * kSector + 68;
+    for (int i = 0; offset + 255 <= 23 * kSector; ++i) {
+        RecordSpec pad = File("PAD" + std::to_string(i) + ";1", 24, 4);
+        pad.lengthOverride = 255;
+        writer.PutRecord(offset, pad);
+        offset += 255;
+    }
+    RecordSpec crossing = File("CROSS;1", 24, 4);
+    crossing.lengthOverride = 255;
+    writer.PutRecord(offset, crossing);
+    writer.PutDirectory(23, 18, {File("HALFWAY;1", 24, 4)});
+    writer.PutBytes(24 * kSector, PatternBytes(4, 12));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// Directories nested past the walk's depth bound.
+Bytes DeepSeed() {
+    std::string path;
+    for (int i = 0; i < quarrow::kMaxDirectoryDepth + 2; ++i) path += "D/";
+    return quarrow::test::BuildImage({{path + "F;1", PatternBytes(10, 13)}, {"TOP;1", PatternBytes(10, 14)}});
+}
+
+// Extents beyond the image, beyond 4 GiB, or running past either.
+Bytes FarExtentSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18,
+                        {File("BEYOND4G;1", 0x00300000, 10), File("ENDS4G;1", 0x001FFFFF, 4096),
+                         File("HUGE;1", 19, 0xFFFFFFFF), File("PAST;1", 500, 10), Dir("GONE", 0x00300000),
+                         Dir("AWAY", 500), Dir("LONGDIR", 19, 0xFFFFF800), File("OK;1", 19, 10)});
+    writer.PutBytes(19 * kSector, PatternBytes(10, 15));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// A file and a folder that want the same output name, both ways round.
+Bytes ClashSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18,
+                        {File("CLASH;1", 21, 10), Dir("CLASH", 19), Dir("BOTH", 20), File("BOTH;1", 21, 10),
+                         File("X.;1", 21, 10), File("X;1", 21, 5)});
+    writer.PutDirectory(19, 18, {File("IN;1", 21, 10)});
+    writer.PutDirectory(20, 18, {File("IN;1", 21, 10)});
+    writer.PutBytes(21 * kSector, PatternBytes(10, 16));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+Bytes DescriptorSeed(std::uint8_t type, const std::string& identifier, std::uint32_t rootLocation) {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18, {File("A;1", 19, 10)});
+    writer.PutBytes(19 * kSector, PatternBytes(10, 17));
+    writer.PutPrimaryVolume(rootLocation, kSector, type, identifier);
+    return writer.Plain();
+}
+
+Bytes Cut(Bytes bytes, std::size_t size) {
+    bytes.resize(std::min(bytes.size(), size));
+    return bytes;
+}
+
+bool WriteSeeds(const std::string& folder) {
+    const Bytes tree = TreeSeed();
+    const std::vector<std::pair<std::string, Bytes>> seeds = {
+        {"tree", tree},
+        {"multi-sector-directory", MultiSectorSeed()},
+        {"loop", LoopSeed()},
+        {"unsafe-names", UnsafeNameSeed()},
+        {"malformed-records", MalformedSeed()},
+        {"deep", DeepSeed()},
+        {"far-extents", FarExtentSeed()},
+        {"file-folder-clash", ClashSeed()},
+        {"truncated-in-root", Cut(tree, 18 * kSector + 100)},
+        {"truncated-in-subdirectory", Cut(tree, 19 * kSector + 700)},
+        {"truncated-in-file-data", Cut(tree, tree.size() - 3000)},
+        {"no-descriptor", Cut(tree, 16 * kSector + 1)},
+        {"descriptor-type-2", DescriptorSeed(2, "CD001", 18)},
+        {"descriptor-not-cd001", DescriptorSeed(1, "CDROM", 18)},
+        {"root-beyond-image", DescriptorSeed(1, "CD001", 5000)},
+        {"root-beyond-4g", DescriptorSeed(1, "CD001", 0x00200000)},
+    };
+    std::error_code error;
+    fs::create_directories(folder, error);
+    for (const auto& [name, bytes] : seeds) {
+        try {
+            quarrow::test::WriteBytes((fs::path(folder) / (name + ".iso")).string(), bytes);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "extract_tree_fuzz: %s\n", e.what());
+            return false;
+        }
+    }
+    std::printf("extract_tree_fuzz: wrote %zu seed images to %s\n", seeds.size(), folder.c_str());
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i) {
+        if (std::strcmp((*argv)[i], "--write-seeds") != 0) continue;
+        if (i + 1 >= *argc) {
+            std::fprintf(stderr, "usage: extract_tree_fuzz --write-seeds DIR\n");
+            std::exit(2);
+        }
+        std::exit(WriteSeeds((*argv)[i + 1]) ? 0 : 1);
+    }
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const Sandbox sandbox;
+
+    BudgetReader reader(data, size);
+    int polls = 0;
+    int filterCalls = 0;
+    quarrow::ExtractOptions options;
+    options.destination = sandbox.Dest().string();
+    options.stopRequested = [&] { return ++polls > kMaxPolls || reader.bytesRead > kMaxBytesRead; };
+    options.progress = [](const quarrow::ExtractProgress& progress) {
+        if (progress.bytesDone > progress.bytesTotal) Fail("progress counts more bytes done than its total");
+    };
+    const auto filter = [&filterCalls](std::string path) {
+        ++filterCalls;
+        if (path.rfind(".\\", 0) != 0) Fail("a path does not start at the root: " + path);
+        // Passes over names starting with X, so skipping is fuzzed too.
+        return path[path.rfind('\\') + 1] != 'X';
+    };
+
+    const quarrow::ExtractResult result = quarrow::ExtractTree(reader, filter, options);
+    if (!IsKnownTreeResult(result)) Fail("unknown result " + std::to_string(static_cast<int>(result)));
+    sandbox.CheckOutside();
+    const std::size_t entries = sandbox.CheckDestination();
+    if (result == quarrow::ExtractNotPrimaryVolume || result == quarrow::ExtractBadIdentifier) {
+        if (entries != 0 || filterCalls != 0) Fail("a bad volume descriptor still created or offered entries");
+    }
+    sandbox.EmptyDestination();
+    return 0;
+}
