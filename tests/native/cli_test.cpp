@@ -1,0 +1,196 @@
+// The quarrow program as a user runs it: exit status, what goes to stdout
+// and stderr, and what lands in the destination.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "case_name.h"
+#include "image_writer.h"
+#include "scratch_dir.h"
+#include "tool_runner.h"
+
+namespace quarrow::test {
+namespace {
+
+using Tree = std::map<std::string, Bytes>;
+
+RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
+    return RunProgram(QUARROW_CLI, args, cwd);
+}
+
+// What the image holds; the import takes DATA and FMV only.
+const std::vector<FileSpec> kDisc = {
+    {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
+    {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},
+    {"DATA.NOW/SAVE.DAT;1", PatternBytes(700, 3)},
+    {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
+    {"OTHER/X.DAT;1", PatternBytes(40, 5)},
+    {"README.TXT;1", PatternBytes(90, 6)},
+};
+
+const Tree kImported = {
+    {"DATA/", {}},
+    {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
+    {"DATA/SUB/", {}},
+    {"DATA/SUB/MAP.DAT", PatternBytes(12, 2)},
+    {"FMV/", {}},
+    {"FMV/INTRO.AVI", PatternBytes(3000, 4)},
+};
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    int exitCode;
+    const char* out; // a text stdout must hold ("" for none)
+};
+
+const UsageCase kUsageCases[] = {
+    {"Help", {"--help"}, 0, "Usage: quarrow"},
+    {"ShortHelp", {"-h"}, 0, "Usage: quarrow"},
+    {"HelpWinsOverACommand", {"install", "GAME.GOG", "--help"}, 0, "Usage: quarrow"},
+    {"Version", {"--version"}, 0, "quarrow 1.1.0.1\n"},
+    {"NoArguments", {}, 2, ""},
+    {"UnknownCommand", {"extract", "GAME.GOG"}, 2, ""},
+    {"UnknownOption", {"install", "GAME.GOG", "--force"}, 2, ""},
+    {"InstallWithoutImage", {"install"}, 2, ""},
+    {"InstallWithTwoImages", {"install", "A.GOG", "B.GOG"}, 2, ""},
+    {"DestWithoutFolder", {"install", "GAME.GOG", "--dest"}, 2, ""},
+    {"EmptyDest", {"install", "GAME.GOG", "--dest="}, 2, ""},
+    {"ListWithDest", {"list", "GAME.GOG", "--dest", "out"}, 2, ""},
+};
+
+class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(CommandLineUsage, ExitsWithItsStatusAndTouchesNothing) {
+    const UsageCase& c = GetParam();
+    ScratchDir cwd("quarrow-cli");
+    const RunResult run = Quarrow(c.args, cwd.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode == 0) {
+        EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+        EXPECT_EQ(run.err, "");
+    } else {
+        // The reason, then where to look for help; nothing on stdout.
+        EXPECT_EQ(run.out, "");
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(SnapshotTree(cwd.Path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLineUsage, ::testing::ValuesIn(kUsageCases), CaseName());
+
+// A scratch folder holding the images and the destination folder "dest".
+class CommandLine : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(Dest());
+        const Bytes plain = BuildImage(kDisc);
+        WriteBytes(m_dir / "GAME.GOG", WrapRawMode1(plain));
+        WriteBytes(m_dir / "NOTISO.BIN", PatternBytes(40 * 2352));
+        Bytes cut = WrapRawMode1(plain);
+        cut.resize(cut.size() - 2352 * 2); // OTHER/X.DAT and the end of FMV/INTRO.AVI are gone
+        WriteBytes(m_dir / "CUT.GOG", cut);
+    }
+
+    std::string Dest() const { return m_dir / "dest"; }
+
+    ScratchDir m_dir{"quarrow-cli"};
+};
+
+TEST_F(CommandLine, InstallPutsOnlyDataAndFmvIntoTheDestination) {
+    const RunResult run = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+TEST_F(CommandLine, InstallWithoutDestUsesTheCurrentFolder) {
+    const RunResult run = Quarrow({"install", "../GAME.GOG"}, Dest());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+TEST_F(CommandLine, InstallPrintsALinePerFileWhenNotOnATerminal) {
+    const RunResult run = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    for (const char* file : {"DATA/CRED1.PCX", "DATA/SUB/MAP.DAT", "FMV/INTRO.AVI"}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& line) { return line.find(file) != std::string::npos; }),
+                  1)
+            << file << " in:\n" << run.out;
+    }
+    for (const char* skipped : {"SAVE.DAT", "X.DAT", "README"}) {
+        EXPECT_EQ(run.out.find(skipped), std::string::npos) << skipped << " in:\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a progress bar where no terminal is";
+}
+
+TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
+    struct Case {
+        const char* name;
+        std::string image;
+        std::string dest;
+        const char* why; // a few words the line must hold
+    };
+    const Case cases[] = {
+        {"MissingImage", m_dir / "MISSING.GOG", Dest(), "cannot be opened"},
+        {"NotAnImage", m_dir / "NOTISO.BIN", Dest(), "ISO 9660"},
+        {"ImageCutOff", m_dir / "CUT.GOG", Dest(), "ends before"},
+        {"DestinationMissing", m_dir / "GAME.GOG", m_dir / "nowhere", "not a folder"},
+        {"DestinationIsAFile", m_dir / "GAME.GOG", m_dir / "GAME.GOG", "not a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = Quarrow({"install", c.image, "--dest", c.dest}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << run.err;
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere"));
+}
+
+TEST_F(CommandLine, ListPrintsEveryEntryWithItsSize) {
+    const RunResult run = Quarrow({"list", m_dir / "GAME.GOG"}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Each line: a size ("-" for a folder), then the path as the image names it.
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const std::string& line : Lines(run.out)) {
+        std::istringstream fields(line);
+        std::string size;
+        std::string path;
+        fields >> size >> path;
+        listed.emplace_back(size, path);
+    }
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"-", "DATA/"},           {"5000", "DATA/CRED1.PCX;1"},
+        {"-", "DATA/SUB/"},       {"12", "DATA/SUB/MAP.DAT;1"},
+        {"-", "DATA.NOW/"},       {"700", "DATA.NOW/SAVE.DAT;1"},
+        {"-", "FMV/"},            {"3000", "FMV/INTRO.AVI;1"},
+        {"-", "OTHER/"},          {"40", "OTHER/X.DAT;1"},
+        {"90", "README.TXT;1"},
+    };
+    EXPECT_EQ(listed, expected) << run.out;
+    EXPECT_EQ(SnapshotTree(Dest()), Tree{});
+}
+
+TEST_F(CommandLine, FailedListSaysWhyOnOneLine) {
+    for (const std::string& image : {m_dir / "MISSING.GOG", m_dir / "NOTISO.BIN"}) {
+        SCOPED_TRACE(image);
+        const RunResult run = Quarrow({"list", image}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+    }
+}
+
+} // namespace
+} // namespace quarrow::test

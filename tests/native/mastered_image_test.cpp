@@ -1,0 +1,188 @@
+// Images mastered by genisoimage and xorriso from a folder, wrapped into raw
+// sectors like GAME.GOG (or left plain), extracted again: the output must be
+// the source folder, file for file and byte for byte.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "case_name.h"
+#include "image_writer.h"
+#include "iso_extract.h"
+#include "scratch_dir.h"
+#include "tool_runner.h"
+#include "wanted_path.h"
+
+namespace quarrow::test {
+namespace {
+
+using Tree = std::map<std::string, Bytes>;
+
+enum class Tool { Genisoimage, Xorriso };
+enum class Wrap { RawMode1, RawMode2Form1, Plain };
+
+// 8.3 upper-case names throughout, which ISO 9660 level 1 keeps as they are.
+Tree ManyFiles() {
+    Tree tree;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "F%03d.DAT", i);
+        tree[std::string("DATA/") + name] = PatternBytes(static_cast<std::size_t>(i * 37 % 5000), static_cast<std::uint32_t>(i));
+    }
+    tree["FMV/INTRO.AVI"] = PatternBytes(300 * 1024 + 7, 500);
+    return tree;
+}
+
+// Ten levels: deeper than the eight ISO 9660 allows without relocation.
+Tree DeepNesting() {
+    Tree tree;
+    std::string folder;
+    for (int level = 1; level <= 10; ++level) {
+        folder += "D" + std::to_string(level) + "/";
+        tree[folder + "L" + std::to_string(level) + ".TXT"] = PatternBytes(static_cast<std::size_t>(level * 100), static_cast<std::uint32_t>(level));
+    }
+    return tree;
+}
+
+Tree EdgeSizes() {
+    Tree tree;
+    for (const std::size_t size : {0, 2047, 2048, 2049, 4097}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "S%04zu.DAT", size);
+        tree[std::string("DATA/") + name] = PatternBytes(size, static_cast<std::uint32_t>(size));
+    }
+    tree["DATA/README"] = PatternBytes(33, 9); // mastered as README.;1
+    return tree;
+}
+
+// A disc as the import sees it: DATA and FMV beside what it must leave alone.
+Tree GameDisc() {
+    Tree tree{
+        {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
+        {"DATA/SUB/MAP.DAT", PatternBytes(12000, 2)},
+        {"FMV/INTRO.AVI", PatternBytes(200 * 1024, 3)},
+        {"FMV/END.AVI", PatternBytes(0, 4)},
+        {"DATA.NOW/SAVE.DAT", PatternBytes(700, 5)},
+        {"SETUP.EXE", PatternBytes(900, 6)},
+    };
+    return tree;
+}
+
+Tree Versions() {
+    return {{"DATA/ONE.DAT", PatternBytes(100, 1)}, {"DATA/TWO.DAT", PatternBytes(3000, 2)}};
+}
+
+struct MasteredCase {
+    const char* name;
+    Tool tool;
+    Tree (*source)();
+    Wrap wrap;
+    bool importFilter = false;                // IsWantedPath rather than everything
+    const char* secondVersion = nullptr;      // a file whose identifier gets ";2" instead of ";1"
+};
+
+const MasteredCase kMasteredCases[] = {
+    {"GenisoimageManyFiles", Tool::Genisoimage, ManyFiles, Wrap::RawMode1},
+    {"GenisoimageDeepNesting", Tool::Genisoimage, DeepNesting, Wrap::RawMode1},
+    {"GenisoimageEdgeSizes", Tool::Genisoimage, EdgeSizes, Wrap::RawMode1},
+    {"GenisoimageEdgeSizesPlainIso", Tool::Genisoimage, EdgeSizes, Wrap::Plain},
+    {"GenisoimageEdgeSizesRawMode2", Tool::Genisoimage, EdgeSizes, Wrap::RawMode2Form1},
+    {"GenisoimageSecondVersion", Tool::Genisoimage, Versions, Wrap::RawMode1, false, "DATA/TWO.DAT"},
+    {"GenisoimageGameDiscImport", Tool::Genisoimage, GameDisc, Wrap::RawMode1, true},
+    {"XorrisoGameDiscImport", Tool::Xorriso, GameDisc, Wrap::RawMode1, true},
+    {"XorrisoManyFilesRawMode2", Tool::Xorriso, ManyFiles, Wrap::RawMode2Form1},
+    {"XorrisoDeepNesting", Tool::Xorriso, DeepNesting, Wrap::RawMode1},
+};
+
+void PlantSource(const std::string& root, const Tree& tree) {
+    for (const auto& [path, bytes] : tree) {
+        const std::filesystem::path file = std::filesystem::path(root) / path;
+        std::filesystem::create_directories(file.parent_path());
+        WriteBytes(file.string(), bytes);
+    }
+}
+
+// Turns the one record of identifier `from` into `to` (same length) in the
+// directory records of a mastered image. No mastering tool writes a version
+// other than 1, so the second version is made this way.
+void PatchIdentifier(Bytes& image, const std::string& from, const std::string& to) {
+    ASSERT_EQ(from.size(), to.size());
+    Bytes needle{static_cast<std::uint8_t>(from.size())};
+    needle.insert(needle.end(), from.begin(), from.end());
+    auto found = std::search(image.begin(), image.end(), needle.begin(), needle.end());
+    ASSERT_NE(found, image.end()) << from;
+    ASSERT_EQ(std::search(found + 1, image.end(), needle.begin(), needle.end()), image.end()) << from << " twice";
+    std::copy(to.begin(), to.end(), found + 1);
+}
+
+class MasteredImage : public ::testing::TestWithParam<MasteredCase> {};
+
+TEST_P(MasteredImage, ExtractsTheSourceTreeByteForByte) {
+    const MasteredCase& c = GetParam();
+    const std::string tool = c.tool == Tool::Genisoimage ? QUARROW_GENISOIMAGE : QUARROW_XORRISO;
+    if (!IsInstalled(tool)) {
+        GTEST_SKIP() << (c.tool == Tool::Genisoimage ? "genisoimage" : "xorriso")
+                     << " is not installed; scripts/install-test-deps.sh installs it";
+    }
+    ScratchDir scratch("quarrow-mastered");
+    const std::string source = scratch / "source";
+    const Tree tree = c.source();
+    PlantSource(source, tree);
+
+    // -D keeps deep folders where they are instead of relocating them.
+    const std::string iso = scratch / "image.iso";
+    std::vector<std::string> args;
+    if (c.tool == Tool::Xorriso) args = {"-as", "mkisofs"};
+    args.insert(args.end(), {"-quiet", "-D", "-V", "QUARROW", "-o", iso, source});
+    const RunResult mastered = RunProgram(tool, args, scratch.Path());
+    ASSERT_EQ(mastered.exitCode, 0) << mastered.out << mastered.err;
+
+    Tree expected = tree;
+    if (c.secondVersion != nullptr) {
+        const std::string path = c.secondVersion;
+        const std::string name = path.substr(path.rfind('/') + 1);
+        Bytes plain = ReadBytes(iso);
+        PatchIdentifier(plain, name + ";1", name + ";2");
+        WriteBytes(iso, plain);
+        expected[path + ";2"] = expected.at(path);
+        expected.erase(path);
+    }
+
+    std::string image = iso;
+    if (c.wrap != Wrap::Plain) {
+        image = scratch / "GAME.GOG";
+        std::vector<std::string> wrapArgs;
+        if (c.wrap == Wrap::RawMode2Form1) wrapArgs.push_back("--mode2");
+        wrapArgs.insert(wrapArgs.end(), {iso, image});
+        const RunResult wrapped = RunProgram(QUARROW_WRAP_RAW, wrapArgs, scratch.Path());
+        ASSERT_EQ(wrapped.exitCode, 0) << wrapped.err;
+    }
+
+    if (c.importFilter) {
+        std::erase_if(expected, [](const auto& entry) {
+            return entry.first.rfind("DATA/", 0) != 0 && entry.first.rfind("FMV/", 0) != 0;
+        });
+    }
+    Tree expectedSnapshot;
+    for (const auto& [path, bytes] : expected) {
+        expectedSnapshot[path] = bytes;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            expectedSnapshot[path.substr(0, slash + 1)];
+        }
+    }
+
+    const std::string dest = scratch / "dest";
+    std::filesystem::create_directory(dest);
+    ExtractOptions options;
+    options.destination = dest;
+    const PathFilter filter = c.importFilter ? PathFilter(IsWantedPath) : PathFilter([](std::string) { return true; });
+    EXPECT_EQ(ExtractImage(image, filter, options), ExtractOk);
+    EXPECT_EQ(SnapshotTree(dest), expectedSnapshot);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, MasteredImage, ::testing::ValuesIn(kMasteredCases), CaseName());
+
+} // namespace
+} // namespace quarrow::test
