@@ -79,6 +79,13 @@ private:
         }
         const std::uint64_t sector = directory.position / kLogicalSectorSize;
         const auto inSector = static_cast<std::uint32_t>(directory.position % kLogicalSectorSize);
+        // A sector holds the records of one directory only. One that a second
+        // directory reaches (extents that overlap) ends that directory, so that
+        // no image can make the walk read the same sectors over and over.
+        if (inSector == 0 && !m_directorySectors.insert(sector).second) {
+            EndDirectory(ExtractBadDirectory);
+            return true;
+        }
         const std::uint32_t present = m_cache.Load(sector);
         if (inSector >= present) {
             EndDirectory(ExtractImageTruncated);
@@ -149,6 +156,7 @@ private:
     const TreeVisitor& m_visit;
     std::vector<OpenDirectory> m_stack;
     std::unordered_set<std::uint32_t> m_visited;
+    std::unordered_set<std::uint64_t> m_directorySectors; // sectors whose records were walked
     FirstFailure& m_failures;
 };
 

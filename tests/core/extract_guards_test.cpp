@@ -44,6 +44,34 @@ TEST(DirectoryWalk, ReadsEverySectorUpToTheDataLength) {
     EXPECT_EQ(dest.Contents(), expected);
 }
 
+TEST(DirectoryWalk, SectorsClaimedByTwoDirectoriesAreReadOnce) {
+    // 200 directories side by side, each claiming every sector from its own
+    // to the end of the image. Directory extents never overlap on a sound
+    // disc; walked naively, these would read 200 times over the same sectors.
+    constexpr std::uint32_t kCount = 200;
+    HandImage image;
+    image.Allocate(4); // room for the root's records
+    const std::uint32_t first = image.Allocate(kCount);
+    const std::uint32_t end = first + kCount + 100;
+    image.Writer().Reserve(end);
+    std::vector<RecordSpec> root;
+    Tree expected;
+    for (std::uint32_t i = 0; i < kCount; ++i) {
+        const std::uint32_t location = first + i;
+        image.Directory(location, HandImage::kRoot, {});
+        root.push_back(HandImage::Dir("D" + std::to_string(1000 + i), location, end - location));
+        expected["D" + std::to_string(1000 + i) + "/"] = {};
+    }
+    const std::uint32_t rootSectors = image.Directory(HandImage::kRoot, HandImage::kRoot, root);
+    ASSERT_LE(rootSectors, 5u); // sector 18 and the four behind it
+
+    MemoryReader reader(image.Finish(rootSectors));
+    WatchedDestination dest;
+    EXPECT_EQ(dest.Extract(reader), ExtractBadDirectory);
+    EXPECT_LT(reader.reads, static_cast<int>(2 * end));
+    EXPECT_EQ(dest.Contents(), expected);
+}
+
 struct MalformedCase {
     const char* name;
     int fillers; // 66-byte records between BEFORE;1 and the bad record
