@@ -1,6 +1,6 @@
 #pragma once
 // Shared pieces of the extraction tests: hand-laid images, a destination
-// that is watched from its parent folder, and tree comparisons.
+// watched from its parent folder, and a reader that lets a test step in.
 
 #include <gtest/gtest.h>
 
@@ -123,7 +123,7 @@ private:
 };
 
 // A reader that passes every read on and calls onRead once, right after the
-// first read that reaches logical offset `from` or beyond.
+// first read that takes in bytes at logical offset `from` or beyond.
 class WatchingReader final : public FileReader {
 public:
     WatchingReader(FileReader& inner, std::uint32_t from, std::function<void()> onRead)
@@ -144,14 +144,5 @@ private:
     std::uint32_t m_from;
     std::function<void()> m_onRead;
 };
-
-// Paths of a snapshot that are temporary files of an unfinished copy.
-inline std::vector<std::string> PartFiles(const Tree& tree) {
-    std::vector<std::string> parts;
-    for (const auto& entry : tree) {
-        if (entry.first.find(".quarrow-") != std::string::npos) parts.push_back(entry.first);
-    }
-    return parts;
-}
 
 } // namespace quarrow::test
