@@ -45,7 +45,10 @@ public:
         if (std::uint64_t{offset} + size > std::uint64_t{UINT32_MAX} + 1) return ExtractImageTruncated;
         OutputFile output;
         if (!output.Open(outputPath)) return ExtractWriteFailed;
-        if (m_buffer.empty()) m_buffer.resize(kCopyChunk);
+        // Grown to what the files need, so an extraction of small files
+        // never clears a whole chunk.
+        const std::uint32_t bufferSize = std::min(size, kCopyChunk);
+        if (m_buffer.size() < bufferSize) m_buffer.resize(bufferSize);
 
         std::uint32_t left = size;
         while (left > 0) {
