@@ -1,6 +1,7 @@
 // extract_tree_fuzz: libFuzzer target over ExtractTree. Each input is a plain
 // image of 2048-byte logical sectors, read through an in-memory FileReader
-// and extracted into a scratch folder that is emptied after every input.
+// and extracted into a scratch folder (in memory-backed /dev/shm where there
+// is one) that is emptied after every input.
 // Besides what AddressSanitizer and UBSan catch, every input must keep these:
 //   - the result is one of the codes ExtractTree can give;
 //   - nothing outside the destination appears, vanishes or changes: the
