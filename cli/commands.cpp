@@ -42,7 +42,11 @@ int RunInstall(const Command& command) {
     if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
 
     ProgressDisplay display(stdout, IsTerminal(stdout));
-    options.progress = [&display](const ExtractProgress& progress) { display.Show(progress); };
+    bool anyFile = false;
+    options.progress = [&display, &anyFile](const ExtractProgress& progress) {
+        anyFile = anyFile || !progress.currentPath.empty();
+        display.Show(progress);
+    };
 
     const SourceKind kind = KindOf(command.source);
     std::string source = command.source;
@@ -52,12 +56,17 @@ int RunInstall(const Command& command) {
         source = kind == SourceKind::Gog     ? finder->GogImagePath()
                  : kind == SourceKind::Steam ? finder->SteamImagePath()
                                              : finder->DiscRoot();
-        if (source.empty()) return Fail("no game disc was found");
+        if (source.empty()) {
+            return Fail(kind == SourceKind::Disc ? "no game disc was found" : "no " + command.source + " image was found");
+        }
     }
 
     const ExtractResult result = kind == SourceKind::Disc ? ImportDisc(source, options) : ImportImage(source, options);
     display.Finish();
     if (result != ExtractOk) return Fail("import from " + source + " failed: " + ExtractResultMessage(result));
+    // A sound image of some other disc extracts nothing; saying "done" then
+    // would send the user off to a game that cannot start.
+    if (!anyFile) return Fail("import from " + source + " failed: it holds no files in DATA or FMV");
     std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
     return 0;
 }

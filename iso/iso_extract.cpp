@@ -24,11 +24,14 @@ public:
     ExtractResult Run(const PathFilter& filter) {
         if (m_progress.Enabled()) {
             const ExtractResult scan = WalkTree(m_reader, [&](const TreeEntry& entry) {
+                if (m_progress.StopRequested()) return WalkStep::Stop;
                 if (entry.problem != ExtractOk || !filter(entry.path)) return WalkStep::Skip;
                 if (!entry.isDirectory) m_progress.AddToTotal(entry.size);
                 return WalkStep::Take;
             });
-            if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier) return scan;
+            if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier || scan == ExtractStopped) {
+                return scan;
+            }
         }
 
         // The walk notes its own problems beside the visitor's, in the order met.

@@ -305,6 +305,25 @@ TEST_P(InterruptedCopy, LeavesTheOldFileAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, InterruptedCopy, ::testing::ValuesIn(kInterruptCases), CaseName());
 
+TEST(StopRequest, BeforeTheFirstFileWritesNothingEvenWhileTotalling) {
+    // With progress on, a first walk totals the sizes; a stop must end it too.
+    for (const bool withProgress : {false, true}) {
+        SCOPED_TRACE(withProgress ? "with progress" : "without progress");
+        WatchedDestination dest;
+        int walkedEntries = 0;
+        ExtractOptions options;
+        options.stopRequested = [] { return true; };
+        if (withProgress) options.progress = [](const ExtractProgress&) {};
+        const auto counting = [&walkedEntries](std::string) {
+            ++walkedEntries;
+            return true;
+        };
+        EXPECT_EQ(dest.Extract(BuildImage({{"DATA/A;1", PatternBytes(10)}}), counting, options), ExtractStopped);
+        EXPECT_EQ(walkedEntries, 0);
+        EXPECT_EQ(dest.Contents(), Tree{});
+    }
+}
+
 TEST(SideBySide, AnExtractionRunningInsideAnotherDoesNotDisturbIt) {
     // The second extraction runs to its end between the first one's read of
     // a chunk and its write, so any buffer or state they shared would show

@@ -96,6 +96,7 @@ protected:
         Bytes cut = WrapRawMode1(plain);
         cut.resize(cut.size() - 2352 * 2); // OTHER/X.DAT and the end of FMV/INTRO.AVI are gone
         WriteBytes(m_dir / "CUT.GOG", cut);
+        WriteBytes(m_dir / "OTHER.ISO", BuildImage({{"OTHER/X.DAT;1", PatternBytes(40)}}));
     }
 
     std::string Dest() const { return m_dir / "dest"; }
@@ -143,6 +144,7 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         {"MissingImage", m_dir / "MISSING.GOG", Dest(), "cannot be opened"},
         {"NotAnImage", m_dir / "NOTISO.BIN", Dest(), "ISO 9660"},
         {"ImageCutOff", m_dir / "CUT.GOG", Dest(), "ends before"},
+        {"ImageOfAnotherDisc", m_dir / "OTHER.ISO", Dest(), "no files in DATA or FMV"},
         {"DestinationMissing", m_dir / "GAME.GOG", m_dir / "nowhere", "not a folder"},
         {"DestinationIsAFile", m_dir / "GAME.GOG", m_dir / "GAME.GOG", "not a folder"},
     };
