@@ -8,4 +8,7 @@ fuzzer=build/fuzz/tests/fuzz/extract_tree_fuzz
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-corpus.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT
 "$fuzzer" --write-seeds "$corpus"
-"$fuzzer" -runs="$runs" -seed=1 -max_len=262144 "$corpus"
+# Crash inputs land beside the build, not in the source tree.
+artifacts=build/fuzz/artifacts
+mkdir -p "$artifacts"
+"$fuzzer" -runs="$runs" -seed=1 -max_len=262144 -artifact_prefix="$artifacts/" "$corpus"
