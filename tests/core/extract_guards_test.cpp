@@ -59,8 +59,9 @@ TEST(DirectoryWalk, SectorsClaimedByTwoDirectoriesAreReadOnce) {
     for (std::uint32_t i = 0; i < kCount; ++i) {
         const std::uint32_t location = first + i;
         image.Directory(location, HandImage::kRoot, {});
-        root.push_back(HandImage::Dir("D" + std::to_string(1000 + i), location, end - location));
-        expected["D" + std::to_string(1000 + i) + "/"] = {};
+        const std::string name = std::string("D").append(std::to_string(1000 + i));
+        root.push_back(HandImage::Dir(name, location, end - location));
+        expected[name + "/"] = {};
     }
     const std::uint32_t rootSectors = image.Directory(HandImage::kRoot, HandImage::kRoot, root);
     ASSERT_LE(rootSectors, 5u); // sector 18 and the four behind it
