@@ -13,7 +13,7 @@ namespace quarrow {
 
 // What a worker thread is given. The thread owns it and deletes it as soon as
 // the import itself is done.
-struct ImportJob {
+struct WorkerTask {
     std::string source;       // the image path or the disc root, UTF-8
     bool sourceValid = false; // false when empty or without a UTF-8 spelling
     win::KernelHandle stop;   // the worker's own handle of the stop event
@@ -39,7 +39,7 @@ void PauseBeforeReport(HANDLE stop) {
 }
 
 unsigned RunImport(void* param, ImportStep step) {
-    std::unique_ptr<ImportJob> job(static_cast<ImportJob*>(param));
+    std::unique_ptr<WorkerTask> job(static_cast<WorkerTask*>(param));
     const win::KernelHandle ownStop = std::move(job->stop);
     const HANDLE stop = ownStop.Get();
     bool succeeded = false;
@@ -95,7 +95,7 @@ bool ImportWorker::Start(Kind kind, const std::wstring& source) {
         return false;
     }
     try {
-        auto job = std::make_unique<ImportJob>();
+        auto job = std::make_unique<WorkerTask>();
         // An empty disc root would make the copy read the working directory.
         job->sourceValid = !source.empty() && Utf8FromWide(source, job->source);
         HANDLE stop = nullptr;

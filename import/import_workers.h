@@ -21,7 +21,7 @@ inline constexpr UINT WM_IMPORT_FAILED = WM_USER + 101;
 // dialog's "Importing files" can be seen even when an import ends at once.
 inline constexpr DWORD kImportReportDelayMs = 2000;
 
-// Thread procedures for _beginthreadex. param is an ImportJob (declared in
+// Thread procedures for _beginthreadex. param is an WorkerTask (declared in
 // import_workers.cpp) that the thread takes over and deletes. Both always
 // return 0.
 unsigned __stdcall ImageImportThread(void* param);
