@@ -18,8 +18,6 @@
 
 namespace quarrow::test {
 
-using Tree = std::map<std::string, Bytes>;
-
 // An image laid out record by record. The root directory sits at sector 18;
 // Allocate hands out the sectors behind it in order.
 class HandImage {
@@ -92,17 +90,7 @@ public:
     }
     bool OutsideUnchanged() const { return Outside() == m_outsideBefore; }
     // Makes the folders (paths ending in "/") and files of tree below the destination.
-    void Plant(const Tree& tree) const {
-        for (const auto& [path, bytes] : tree) {
-            if (path.back() == '/') {
-                if (MakeFolder(*this / path.substr(0, path.size() - 1)) == FolderStatus::Failed) {
-                    throw std::runtime_error("cannot make " + path);
-                }
-            } else {
-                WriteBytes(*this / path, bytes);
-            }
-        }
-    }
+    void Plant(const Tree& tree) const { PlantTree(m_dest, tree); }
 
     // Takes the snapshot of the outside again, after a test put its image there.
     void Rebase() { m_outsideBefore = Outside(); }

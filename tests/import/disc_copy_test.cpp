@@ -18,21 +18,6 @@
 namespace quarrow::test {
 namespace {
 
-using Tree = std::map<std::string, Bytes>;
-
-// Makes the files and folders of tree below root; names ending in "/" are
-// folders, the shape SnapshotTree gives back.
-void PutTree(const ScratchDir& root, const Tree& tree) {
-    for (const auto& [path, bytes] : tree) {
-        if (path.back() == '/') {
-            std::filesystem::create_directories(NativePath(root / path));
-        } else {
-            std::filesystem::create_directories(NativePath(root / path).parent_path());
-            WriteBytes(root / path, bytes);
-        }
-    }
-}
-
 // Keeps one source file from being read while it lives: on Windows by
 // holding it open without sharing, elsewhere by putting a link to nothing in
 // its place (which also stops a reader running as root).
@@ -86,16 +71,16 @@ protected:
 };
 
 TEST_F(DiscCopy, CopiesBothTreesWithTheirSubFolders) {
-    PutTree(m_disc, m_fullDisc);
-    PutTree(m_disc, {{"SETUP.EXE", Bytes{1, 2}}, {"DATA.NOW/SAVE.0", Bytes{3}}});
+    PlantTree(m_disc.Path(), m_fullDisc);
+    PlantTree(m_disc.Path(), {{"SETUP.EXE", Bytes{1, 2}}, {"DATA.NOW/SAVE.0", Bytes{3}}});
 
     EXPECT_EQ(Import(), ExtractOk);
     EXPECT_EQ(SnapshotTree(m_work.Path()), m_fullDisc);
 }
 
 TEST_F(DiscCopy, ReusesExistingFoldersAndReplacesSameNamedFiles) {
-    PutTree(m_disc, m_fullDisc);
-    PutTree(m_work, {{"DATA/CRED1.PCX", Bytes(9000, 0x55)}, {"DATA/MINE.TXT", Bytes{7}}, {"FMV/", {}}});
+    PlantTree(m_disc.Path(), m_fullDisc);
+    PlantTree(m_work.Path(), {{"DATA/CRED1.PCX", Bytes(9000, 0x55)}, {"DATA/MINE.TXT", Bytes{7}}, {"FMV/", {}}});
 
     EXPECT_EQ(Import(), ExtractOk);
     Tree expected = m_fullDisc;
@@ -117,7 +102,7 @@ TEST_F(DiscCopy, MissingSourceFoldersGiveEmptyFoldersAndSuccess) {
     for (const Case& c : cases) {
         ScratchDir disc("quarrow-disc");
         ScratchDir work("quarrow-work");
-        PutTree(disc, c.disc);
+        PlantTree(disc.Path(), c.disc);
         ExtractOptions options;
         options.destination = work.Path();
         EXPECT_EQ(ImportDisc(disc.Path(), options), ExtractOk) << c.name;
@@ -126,7 +111,7 @@ TEST_F(DiscCopy, MissingSourceFoldersGiveEmptyFoldersAndSuccess) {
 }
 
 TEST_F(DiscCopy, UnreadableFileFailsTheImportAfterEveryOtherFileIsCopied) {
-    PutTree(m_disc, m_fullDisc);
+    PlantTree(m_disc.Path(), m_fullDisc);
     const UnreadableFile locked(m_disc / "DATA/CRED1.PCX");
 
     EXPECT_EQ(Import(), ExtractReadFailed);
@@ -136,9 +121,9 @@ TEST_F(DiscCopy, UnreadableFileFailsTheImportAfterEveryOtherFileIsCopied) {
 }
 
 TEST_F(DiscCopy, UnwritableFileFailsTheImportAfterEveryOtherFileIsCopied) {
-    PutTree(m_disc, m_fullDisc);
+    PlantTree(m_disc.Path(), m_fullDisc);
     // A folder where a disc file should go: nothing can be renamed over it.
-    PutTree(m_work, {{"DATA/CRED1.PCX/", {}}});
+    PlantTree(m_work.Path(), {{"DATA/CRED1.PCX/", {}}});
 
     EXPECT_EQ(Import(), ExtractWriteFailed);
     Tree expected = m_fullDisc;
@@ -148,8 +133,8 @@ TEST_F(DiscCopy, UnwritableFileFailsTheImportAfterEveryOtherFileIsCopied) {
 }
 
 TEST_F(DiscCopy, DataThatIsAFileFailsAndFmvIsNotAttempted) {
-    PutTree(m_disc, m_fullDisc);
-    PutTree(m_work, {{"DATA", Bytes{1}}});
+    PlantTree(m_disc.Path(), m_fullDisc);
+    PlantTree(m_work.Path(), {{"DATA", Bytes{1}}});
 
     EXPECT_EQ(Import(), ExtractFolderFailed);
     EXPECT_EQ(SnapshotTree(m_work.Path()), (Tree{{"DATA", Bytes{1}}}));
@@ -157,8 +142,8 @@ TEST_F(DiscCopy, DataThatIsAFileFailsAndFmvIsNotAttempted) {
 
 TEST_F(DiscCopy, StopInTheMiddleOfAFileLeavesNoPartOfIt) {
     const Bytes big = PatternBytes(3 * 1024 * 1024 + 5, 9); // more than one copy chunk
-    PutTree(m_disc, {{"DATA/BIG.PHD", big}, {"FMV/INTRO.RPL", m_intro}});
-    PutTree(m_work, {{"DATA/BIG.PHD", Bytes{4, 5}}});
+    PlantTree(m_disc.Path(), {{"DATA/BIG.PHD", big}, {"FMV/INTRO.RPL", m_intro}});
+    PlantTree(m_work.Path(), {{"DATA/BIG.PHD", Bytes{4, 5}}});
     int polls = 0;
     ExtractOptions options;
     options.destination = m_work.Path();

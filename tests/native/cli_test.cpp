@@ -15,8 +15,6 @@
 namespace quarrow::test {
 namespace {
 
-using Tree = std::map<std::string, Bytes>;
-
 RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
     return RunProgram(QUARROW_CLI, args, cwd);
 }

@@ -18,8 +18,6 @@
 namespace quarrow::test {
 namespace {
 
-using Tree = std::map<std::string, Bytes>;
-
 enum class Tool { Genisoimage, Xorriso };
 enum class Wrap { RawMode1, RawMode2Form1, Plain };
 
@@ -96,14 +94,6 @@ const MasteredCase kMasteredCases[] = {
     {"XorrisoDeepNesting", Tool::Xorriso, DeepNesting, Wrap::RawMode1},
 };
 
-void PlantSource(const std::string& root, const Tree& tree) {
-    for (const auto& [path, bytes] : tree) {
-        const std::filesystem::path file = std::filesystem::path(root) / path;
-        std::filesystem::create_directories(file.parent_path());
-        WriteBytes(file.string(), bytes);
-    }
-}
-
 // Turns the one record of identifier `from` into `to` (same length) in the
 // directory records of a mastered image. No mastering tool writes a version
 // other than 1, so the second version is made this way.
@@ -129,7 +119,7 @@ TEST_P(MasteredImage, ExtractsTheSourceTreeByteForByte) {
     ScratchDir scratch("quarrow-mastered");
     const std::string source = scratch / "source";
     const Tree tree = c.source();
-    PlantSource(source, tree);
+    PlantTree(source, tree);
 
     // -D keeps deep folders where they are instead of relocating them.
     const std::string iso = scratch / "image.iso";

@@ -47,8 +47,23 @@ std::string ScratchDir::operator/(const std::string& relative) const {
     return JoinPath(m_path, native);
 }
 
-std::map<std::string, Bytes> SnapshotTree(const std::string& root) {
-    std::map<std::string, Bytes> tree;
+void PlantTree(const std::string& root, const Tree& tree) {
+    for (const auto& [path, bytes] : tree) {
+        std::string native = JoinPath(root, path);
+        for (char& c : native) {
+            if (c == '/') c = kPathSeparator;
+        }
+        if (path.back() == '/') {
+            fs::create_directories(NativePath(native));
+        } else {
+            fs::create_directories(NativePath(native).parent_path());
+            WriteBytes(native, bytes);
+        }
+    }
+}
+
+Tree SnapshotTree(const std::string& root) {
+    Tree tree;
     const fs::path base = NativePath(root);
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(base)) {
         std::string relative;

@@ -24,9 +24,17 @@ private:
     std::string m_path;
 };
 
+// Files and folders by relative path ("/" separated); folders end in "/"
+// and have no contents.
+using Tree = std::map<std::string, Bytes>;
+
+// Makes the folders and files of tree below root, with any folders on the
+// way; existing files are replaced.
+void PlantTree(const std::string& root, const Tree& tree);
+
 // Every file and folder below root: relative path ("/" separated, folders
 // ending in "/") to contents (empty for folders). Includes leftovers such
 // as temporary files, so a test can demand there are none.
-std::map<std::string, Bytes> SnapshotTree(const std::string& root);
+Tree SnapshotTree(const std::string& root);
 
 } // namespace quarrow::test

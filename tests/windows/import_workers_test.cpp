@@ -22,8 +22,6 @@ namespace quarrow::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Tree = std::map<std::string, Bytes>;
-
 // A message-only window that notes each completion message and when it came.
 class CompletionWindow {
 public:
@@ -89,21 +87,6 @@ const char* Name(UINT message) {
     return message == WM_IMPORT_SUCCEEDED ? "succeeded" : message == WM_IMPORT_FAILED ? "failed" : "other";
 }
 
-void PutTree(const std::string& root, const Tree& tree) {
-    for (const auto& [path, bytes] : tree) {
-        std::string native = JoinPath(root, path);
-        for (char& c : native) {
-            if (c == '/') c = '\\';
-        }
-        if (path.back() == '/') {
-            std::filesystem::create_directories(NativePath(native));
-        } else {
-            std::filesystem::create_directories(NativePath(native).parent_path());
-            WriteBytes(native, bytes);
-        }
-    }
-}
-
 // Each test works in a working directory of its own, which is where the
 // workers write.
 class ImportWorkersTest : public ::testing::Test {
@@ -145,7 +128,7 @@ protected:
 
     // A disc's root as the drive scan gives it: with its backslash.
     std::wstring DiscRoot(const Tree& disc) {
-        PutTree(m_sources / "disc", disc);
+        PlantTree(m_sources / "disc", disc);
         return WideFromUtf8(m_sources / "disc") + L"\\";
     }
 
@@ -210,7 +193,7 @@ TEST_F(ImportWorkersTest, ImageThatCannotBeOpenedFailsAfterThePause) {
 
 TEST_F(ImportWorkersTest, UnusablePathsFailAfterThePause) {
     const std::wstring lone = std::wstring(L"C:\\") + wchar_t(0xD800) + L"\\GAME.GOG";
-    PutTree(m_work.Path(), {{"DATA/CRED1.PCX", m_cred}}); // what an empty root would copy onto itself
+    PlantTree(m_work.Path(), {{"DATA/CRED1.PCX", m_cred}}); // what an empty root would copy onto itself
     for (const bool image : {true, false}) {
         ImportWorker worker;
         const Clock::time_point started = Clock::now();
@@ -230,7 +213,7 @@ TEST_F(ImportWorkersTest, DiscImportCopiesDataAndFmv) {
 }
 
 TEST_F(ImportWorkersTest, DiscImportReusesDataAndReplacesItsFiles) {
-    PutTree(m_work.Path(), {{"DATA/CRED1.PCX", Bytes(100, 0x55)}, {"DATA/MINE.TXT", Bytes{7}}});
+    PlantTree(m_work.Path(), {{"DATA/CRED1.PCX", Bytes(100, 0x55)}, {"DATA/MINE.TXT", Bytes{7}}});
     ImportWorker worker;
     const Clock::time_point started = Clock::now();
     ASSERT_TRUE(worker.StartCdImport(DiscRoot(m_gameDisc)));
