@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ clang libclang-rt-14-dev googletest libbenchmark-dev
-  genisoimage xorriso
+  genisoimage xorriso nlohmann-json3-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb xauth
 )
