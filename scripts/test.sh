@@ -2,7 +2,8 @@
 # Installs what the tests need, then builds and runs every test:
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run,
 #   the 64-bit Windows build with its tests under Wine (one fresh prefix per
-#   run), and the 32-bit Windows release, which is built but cannot run here.
+#   run), the 32-bit Windows release, which is built but cannot run here, and
+#   the release packages, whose listings are checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,14 @@ xvfb-run -a cmake --workflow --preset win64
 
 echo "== Windows i686 release (build only)"
 cmake --workflow --preset win32
+
+echo "== packages"
+# The Windows ZIPs came with their workflows; the native one needs only the
+# quarrow program of the release build.
+cmake --preset release >/dev/null
+cmake --build --preset release --target quarrow
+cpack --preset release
+version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+scripts/check-packages.sh build/packages/quarrow-"$version"-{win64.zip,win32.zip,linux-"$(uname -m)".tar.gz}
 
 echo "== all tests passed"
