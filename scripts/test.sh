@@ -2,8 +2,9 @@
 # Installs what the tests need, then builds and runs every test:
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run,
 #   the 64-bit Windows build with its tests under Wine (one fresh prefix per
-#   run), the 32-bit Windows release, which is built but cannot run here, and
-#   the release packages, whose listings are checked.
+#   run), the 32-bit Windows release, which cannot run here but whose
+#   resources are checked, and the release packages, whose listings are
+#   checked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +25,9 @@ wine wineboot --init >/dev/null 2>&1
 wineserver -w
 xvfb-run -a cmake --workflow --preset win64
 
-echo "== Windows i686 release (build only)"
+echo "== Windows i686 release (built, its resources checked under Wine)"
 cmake --workflow --preset win32
+wine build/win64/tests/dialog/quarrow_resource_tests.exe "$PWD/build/win32/ui/Quarrow.exe"
 
 echo "== packages"
 # The Windows ZIPs came with their workflows; the native one needs only the

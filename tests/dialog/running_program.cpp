@@ -1,0 +1,117 @@
+#include "running_program.h"
+
+#include <iterator>
+
+#include "utf8.h"
+
+namespace quarrow::test {
+namespace {
+
+constexpr UINT kMinuteMs = 60000;
+
+struct DialogSearch {
+    DWORD processId;
+    const wchar_t* caption;
+    HWND found;
+};
+
+BOOL CALLBACK OnTopLevelWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<DialogSearch*>(param);
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (processId == search->processId && IsWindowVisible(window) && std::wstring(className) == L"#32770" &&
+        WindowText(window) == search->caption) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL CALLBACK OnChild(HWND window, LPARAM param) {
+    reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(WindowText(window));
+    return TRUE;
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const std::wstring& program, const std::string& workingDir) {
+    std::wstring commandLine = L"\"" + program + L"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        WideFromUtf8(workingDir).c_str(), &startup, &m_process)) {
+        m_process = {};
+    }
+}
+
+RunningProgram::~RunningProgram() {
+    if (!Started()) return;
+    if (Running()) {
+        TerminateProcess(m_process.hProcess, 1);
+        WaitForSingleObject(m_process.hProcess, kMinuteMs);
+    }
+    CloseHandle(m_process.hThread);
+    CloseHandle(m_process.hProcess);
+}
+
+HWND RunningProgram::FindDialog(const wchar_t* caption) const {
+    DialogSearch search{m_process.dwProcessId, caption, nullptr};
+    EnumWindows(OnTopLevelWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND RunningProgram::WaitForDialog(const wchar_t* caption) const {
+    HWND found = nullptr;
+    WithinAMinute([&] { return !Running() || (found = FindDialog(caption)) != nullptr; });
+    return found;
+}
+
+bool RunningProgram::WaitForExit() const {
+    return Started() && WaitForSingleObject(m_process.hProcess, kMinuteMs) == WAIT_OBJECT_0;
+}
+
+bool RunningProgram::Running() const {
+    return Started() && WaitForSingleObject(m_process.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+DWORD RunningProgram::ExitCode() const {
+    DWORD code = STILL_ACTIVE;
+    GetExitCodeProcess(m_process.hProcess, &code);
+    return code;
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t buffer[512] = {};
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
+                             kMinuteMs, &copied)) {
+        return L"(no answer)";
+    }
+    return std::wstring(buffer, copied);
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+    const HWND control = GetDlgItem(dialog, id);
+    return control == nullptr ? L"(no control)" : WindowText(control);
+}
+
+bool ControlEnabled(HWND dialog, int id) {
+    const HWND control = GetDlgItem(dialog, id);
+    return control != nullptr && IsWindowEnabled(control);
+}
+
+std::vector<std::wstring> ChildTexts(HWND dialog) {
+    std::vector<std::wstring> texts;
+    EnumChildWindows(dialog, OnChild, reinterpret_cast<LPARAM>(&texts));
+    return texts;
+}
+
+bool Click(HWND dialog, int id) {
+    const HWND button = GetDlgItem(dialog, id);
+    DWORD_PTR ignored = 0;
+    return button != nullptr && SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kMinuteMs, &ignored) != 0;
+}
+
+} // namespace quarrow::test
