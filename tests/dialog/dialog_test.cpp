@@ -320,8 +320,8 @@ TEST_F(QuarrowDialogTest, AboutBoxFromItsSystemMenuEntry) {
     EXPECT_EQ(Read(dialog), atStart);
 }
 
-// With a file large enough that a close right after the click meets it
-// half written.
+// A file large enough to be seen half written: the test closes the dialog
+// while the import writes it under its temporary name.
 const Tree& LargeGame() {
     static const Tree game = {
         {"DATA/", {}}, {"DATA/CRED1.PCX", kCredits}, {"FMV/", {}}, {"FMV/INTRO.RPL", kIntro},
@@ -330,8 +330,14 @@ const Tree& LargeGame() {
     return game;
 }
 
+bool Exists(const std::string& path) {
+    return GetFileAttributesW(WideFromUtf8(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 TEST_F(QuarrowDialogTest, ClosingDuringAnImportEndsTheProgramAndKeepsNoPartialFile) {
     MakeGogImage(GameImage(LargeGame()));
+    const std::string largeFile = m_work / "FMV/MOVIE.RPL";
+    const std::string beingWritten = m_work / "FMV/.quarrow-MOVIE.RPL.part";
     struct Close {
         const char* how;
         UINT message;
@@ -344,15 +350,23 @@ TEST_F(QuarrowDialogTest, ClosingDuringAnImportEndsTheProgramAndKeepsNoPartialFi
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(Click(dialog, kRows[Gog].install));
         ASSERT_EQ(ControlText(dialog, kRows[Gog].status), kImporting);
+        // A tight poll: the file takes a fraction of a second to write.
+        bool seen = false;
+        for (int i = 0; i < 60000 && !(seen = Exists(beingWritten)) && !Exists(largeFile); ++i) Sleep(1);
+        ASSERT_TRUE(seen) << "never saw the large file being written";
         ASSERT_TRUE(PostMessageW(dialog, close.message, close.wParam, 0));
         ASSERT_TRUE(m_program->WaitForExit()) << "the program still runs a minute after its dialog was closed";
         EXPECT_LT(m_program->ExitCode(), 0xC0000000u) << "ended by an exception";
 
         // What is there is whole; nothing half written, no temporary file.
-        for (const auto& [path, bytes] : SnapshotTree(m_work.Path())) {
+        const Tree left = SnapshotTree(m_work.Path());
+        for (const auto& [path, bytes] : left) {
             const auto found = LargeGame().find(path);
             EXPECT_TRUE(found != LargeGame().end() && found->second == bytes) << path << " is not a whole imported file";
         }
+        // Whether the import was stopped or ran to its end is not asserted:
+        // under Wine without a window manager, hiding the dialog takes two
+        // seconds, longer than the rest of this import.
         std::filesystem::remove_all(NativePath(m_work / "DATA"));
         std::filesystem::remove_all(NativePath(m_work / "FMV"));
     }
