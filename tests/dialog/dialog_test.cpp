@@ -177,7 +177,8 @@ protected:
         std::string listing;
         for (const auto& [path, bytes] : actual) {
             const auto found = expected.find(path);
-            listing += " " + path + (found == expected.end() ? " (not expected)" : found->second != bytes ? " (differs)" : "");
+            const char* note = found == expected.end() ? " (not expected)" : found->second != bytes ? " (differs)" : "";
+            listing += " " + path + note;
         }
         EXPECT_TRUE(actual == expected) << "the working directory holds:" << listing;
     }
@@ -284,7 +285,8 @@ TEST_F(QuarrowDialogTest, StrayCompletionMessagesAreIgnored) {
 
     // A second report for an import that has ended.
     Import(dialog, Steam);
-    const DialogView imported = Expected(kFilesPresent, {kNotFound, false}, {kImported, true}, {kNotFound, false}, true);
+    const DialogView imported =
+        Expected(kFilesPresent, {kNotFound, false}, {kImported, true}, {kNotFound, false}, true);
     ASSERT_EQ(Read(dialog), imported);
     ASSERT_TRUE(PostMessageW(dialog, kImportFailed, 0, 0));
     OpenAndCloseAbout(dialog);
@@ -362,7 +364,8 @@ TEST_F(QuarrowDialogTest, ClosingDuringAnImportEndsTheProgramAndKeepsNoPartialFi
         const Tree left = SnapshotTree(m_work.Path());
         for (const auto& [path, bytes] : left) {
             const auto found = LargeGame().find(path);
-            EXPECT_TRUE(found != LargeGame().end() && found->second == bytes) << path << " is not a whole imported file";
+            EXPECT_TRUE(found != LargeGame().end() && found->second == bytes)
+                << path << " is not a whole imported file";
         }
         // Whether the import was stopped or ran to its end is not asserted:
         // under Wine without a window manager, hiding the dialog takes two

@@ -27,7 +27,7 @@ constexpr WORD kEnglishUS = 0x0409;
 constexpr WORD kEnglishUK = 0x0809;
 constexpr const wchar_t* kLayoutType = L"AFX_DIALOG_LAYOUT";
 
-// The ids of the program's resources and controls.
+// The ids of the program's resources.
 constexpr WORD kAboutBox = 100;
 constexpr WORD kAboutString = 101;
 constexpr WORD kMainDialog = 102;
@@ -351,8 +351,10 @@ TEST_F(ProgramResources, Manifest) {
     EXPECT_LT(trust, settings);
 
     const std::string controls = xml.substr(dependency, trust - dependency);
-    for (const std::string& attribute : std::vector<std::string>{"type=\"win32\"", "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
-          "processorArchitecture=\"" + architecture + "\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""}) {
+    const std::vector<std::string> attributes = {
+        "type=\"win32\"", "name=\"Microsoft.Windows.Common-Controls\"", "version=\"6.0.0.0\"",
+        "processorArchitecture=\"" + architecture + "\"", "publicKeyToken=\"6595b64144ccf1df\"", "language=\"*\""};
+    for (const std::string& attribute : attributes) {
         EXPECT_NE(Find(controls, attribute), std::string::npos) << attribute;
     }
     const std::string trustInfo = xml.substr(trust, settings - trust);
@@ -370,7 +372,9 @@ TEST_F(ProgramResources, IconIsOneRoundBadgeWithAlpha) {
     const std::optional<ResourceBytes> group = Load(RT_GROUP_ICON, kMainIcon, kEnglishUK);
     ASSERT_TRUE(group);
     ASSERT_EQ(group->size(), 6u + 14u) << "header and one entry";
-    const auto word = [](const ResourceBytes& b, std::size_t at) { return static_cast<unsigned>(b[at] | b[at + 1] << 8); };
+    const auto word = [](const ResourceBytes& b, std::size_t at) {
+        return static_cast<unsigned>(b[at] | b[at + 1] << 8);
+    };
     EXPECT_EQ(word(*group, 0), 0u);
     EXPECT_EQ(word(*group, 2), 1u) << "an icon";
     EXPECT_EQ(word(*group, 4), 1u) << "one image";
