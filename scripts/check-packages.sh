@@ -7,6 +7,11 @@ set -euo pipefail
 status=0
 for package in "$@"; do
   name=$(basename "$package")
+  if [ ! -f "$package" ]; then
+    echo "$name: missing" >&2
+    status=1
+    continue
+  fi
   case "$name" in
     *-win32.zip | *-win64.zip)
       top=${name%.zip}
