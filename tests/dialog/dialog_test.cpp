@@ -105,6 +105,7 @@ protected:
     void SetUp() override {
         if (!m_store.Unusable().empty()) GTEST_SKIP() << m_store.Unusable();
         if (!m_drives.Usable()) GTEST_SKIP() << "makes drive letters inside a Wine prefix";
+        if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "needs an X display: xvfb-run";
     }
 
     // Where each source would be found; only the ones a test makes exist.
