@@ -145,7 +145,11 @@ protected:
             return nullptr;
         }
         const HWND dialog = m_program->WaitForDialog(L"Quarrow");
-        EXPECT_NE(dialog, nullptr) << "no dialog within a minute";
+        if (dialog == nullptr && !m_program->Running()) {
+            ADD_FAILURE() << "the program ended, exit code 0x" << std::hex << m_program->ExitCode() << ", with no dialog";
+        } else if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog within a minute";
+        }
         return dialog;
     }
 

@@ -85,8 +85,9 @@ DWORD RunningProgram::ExitCode() const {
 std::wstring WindowText(HWND window) {
     wchar_t buffer[512] = {};
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer), SMTO_NORMAL,
-                             kMinuteMs, &copied)) {
+    // A program that hangs or lies in the debugger answers nothing: give up at once.
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, std::size(buffer), reinterpret_cast<LPARAM>(buffer),
+                             SMTO_ABORTIFHUNG, kMinuteMs, &copied)) {
         return L"(no answer)";
     }
     return std::wstring(buffer, copied);
@@ -111,7 +112,8 @@ std::vector<std::wstring> ChildTexts(HWND dialog) {
 bool Click(HWND dialog, int id) {
     const HWND button = GetDlgItem(dialog, id);
     DWORD_PTR ignored = 0;
-    return button != nullptr && SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_NORMAL, kMinuteMs, &ignored) != 0;
+    return button != nullptr &&
+           SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMinuteMs, &ignored) != 0;
 }
 
 } // namespace quarrow::test
