@@ -166,6 +166,9 @@ void CQuarrowDlg::UpdateControls() {
     ShowSourceState(view.cd, m_progressCd, m_btnInstallCd);
     m_btnDone.Enable(view.doneEnabled);
     m_message.SetText(view.message);
+    // Disabling the focused Install button leaves the dialog without focus,
+    // and then Escape no longer reaches it: the message line takes the focus.
+    if (GetFocus() == nullptr && GetActiveWindow() == Handle()) SetFocus(m_message.Handle());
 }
 
 void CQuarrowDlg::ShowSourceState(const RowView& row, CProgressWithText& status, win::Button& install) {

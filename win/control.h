@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include <string>
-
 namespace quarrow::win {
 
 class Control {
