@@ -311,16 +311,17 @@ TEST_F(QuarrowDialogTest, AboutBoxFromItsSystemMenuEntry) {
     // Escape and the close box end it the same way as OK.
     struct Close {
         const char* how;
-        UINT message;
+        UINT message; // 0: press the key wParam
         WPARAM wParam;
     };
-    for (const Close& close : {Close{"Escape", WM_KEYDOWN, VK_ESCAPE}, Close{"close box", WM_SYSCOMMAND, SC_CLOSE}}) {
+    for (const Close& close : {Close{"Escape", 0, VK_ESCAPE}, Close{"close box", WM_SYSCOMMAND, SC_CLOSE}}) {
         ASSERT_TRUE(PostMessageW(dialog, WM_SYSCOMMAND, kAboutCommand, 0));
         const HWND about = m_program->WaitForDialog(L"About Quarrow");
         ASSERT_NE(about, nullptr);
         const std::vector<std::wstring> texts = ChildTexts(about);
         EXPECT_NE(std::find(texts.begin(), texts.end(), L"Quarrow, Version 1.1"), texts.end());
-        ASSERT_TRUE(PostMessageW(about, close.message, close.wParam, 0));
+        ASSERT_TRUE(close.message == 0 ? PressKey(about, close.wParam)
+                                       : PostMessageW(about, close.message, close.wParam, 0));
         EXPECT_TRUE(WithinAMinute([&] { return m_program->FindDialog(L"About Quarrow") == nullptr; })) << close.how;
         EXPECT_TRUE(IsWindowEnabled(dialog)) << close.how;
     }
@@ -347,11 +348,11 @@ TEST_F(QuarrowDialogTest, ClosingDuringAnImportEndsTheProgramAndKeepsNoPartialFi
     const std::string beingWritten = m_work / "FMV/.quarrow-MOVIE.RPL.part";
     struct Close {
         const char* how;
-        UINT message;
+        UINT message; // 0: press the key wParam
         WPARAM wParam;
     };
     for (const Close& close : {Close{"system menu Close, close box, Alt+F4", WM_SYSCOMMAND, SC_CLOSE},
-                               Close{"Escape", WM_KEYDOWN, VK_ESCAPE}}) {
+                               Close{"Escape", 0, VK_ESCAPE}}) {
         SCOPED_TRACE(close.how);
         const HWND dialog = Start();
         ASSERT_NE(dialog, nullptr);
@@ -363,7 +364,8 @@ TEST_F(QuarrowDialogTest, ClosingDuringAnImportEndsTheProgramAndKeepsNoPartialFi
         bool seen = false;
         for (int i = 0; i < 60000 && !(seen = Exists(beingWritten)) && !Exists(largeFile); ++i) Sleep(1);
         RecordProperty(close.how, seen ? "closed while the large file was written" : "closed after the large file");
-        ASSERT_TRUE(PostMessageW(dialog, close.message, close.wParam, 0));
+        ASSERT_TRUE(close.message == 0 ? PressKey(dialog, close.wParam)
+                                       : PostMessageW(dialog, close.message, close.wParam, 0));
         ASSERT_TRUE(m_program->WaitForExit()) << "the program still runs a minute after its dialog was closed";
         EXPECT_LT(m_program->ExitCode(), 0xC0000000u) << "ended by an exception";
 

@@ -116,4 +116,15 @@ bool Click(HWND dialog, int id) {
            SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMinuteMs, &ignored) != 0;
 }
 
+bool PressKey(HWND window, WPARAM key) {
+    GUITHREADINFO thread{};
+    thread.cbSize = sizeof(thread);
+    if (!GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &thread)) return false;
+    if (thread.hwndFocus != nullptr) {
+        return PostMessageW(thread.hwndFocus, WM_KEYDOWN, key, 1) && PostMessageW(thread.hwndFocus, WM_KEYUP, key, 1);
+    }
+    const HWND active = thread.hwndActive != nullptr ? thread.hwndActive : window;
+    return PostMessageW(active, WM_SYSKEYDOWN, key, 1) && PostMessageW(active, WM_SYSKEYUP, key, 1);
+}
+
 } // namespace quarrow::test

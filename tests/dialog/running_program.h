@@ -54,5 +54,9 @@ bool ControlEnabled(HWND dialog, int id);
 std::vector<std::wstring> ChildTexts(HWND dialog);
 // BM_CLICK on a button; returns once the dialog has handled the click.
 bool Click(HWND dialog, int id);
+// A key press where the keyboard would deliver it: to the window with the
+// focus in the window's thread or, when none has it, to the active window
+// as a system key, as Windows does.
+bool PressKey(HWND window, WPARAM key);
 
 } // namespace quarrow::test
