@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test:
-#   native tests under AddressSanitizer and UBSan, a short fuzzing run,
-#   the 64-bit Windows build with its tests under Wine (one fresh prefix per
-#   run), the 32-bit Windows release, which cannot run here but whose
+#   native tests under AddressSanitizer and UBSan, a short fuzzing run, the
+#   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
+#   per run), the 32-bit Windows release, which cannot run here but whose
 #   resources are checked, and the release packages, whose listings are
 #   checked.
 set -euo pipefail
