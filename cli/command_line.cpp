@@ -19,10 +19,12 @@ const char* const kUsage =
     "  list IMAGE                   print the image's files, one path a line, with sizes\n"
     "\n"
     "Options:\n"
+    "  --verbose   name every entry of a disc or folder that the import passes over\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
-    "Exit status: 0 done, 1 the import failed, 2 the command line was wrong.\n";
+    "Exit status: 0 done, 1 the import failed, 2 the command line was wrong,\n"
+    "130 interrupted (Ctrl-C or SIGTERM; the file being written is removed).\n";
 
 namespace {
 
@@ -53,6 +55,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--version") {
             command.action = Action::Version;
             return command;
+        } else if (arg == "--verbose" || arg == "-v") {
+            command.verbose = true;
         } else if (arg == "--dest" || arg.starts_with("--dest=")) {
             if (arg == "--dest") {
                 if (i + 1 >= args.size()) return Usage("--dest needs a folder");

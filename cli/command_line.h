@@ -12,6 +12,7 @@ struct Command {
     Action action = Action::Help;
     std::string source;      // an image path, or one of gog, steam, cd
     std::string destination; // --dest; the current folder when empty
+    bool verbose = false;    // --verbose: name what an import passes over
     std::string error;       // for UsageError
 };
 

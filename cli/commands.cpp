@@ -6,6 +6,8 @@
 
 #include "file_reader.h"
 #include "import_job.h"
+#include "import_messages.h"
+#include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
 #include "sources.h"
@@ -42,11 +44,16 @@ int RunInstall(const Command& command) {
     if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
 
     ProgressDisplay display(stdout, IsTerminal(stdout));
-    bool anyFile = false;
-    options.progress = [&display, &anyFile](const ExtractProgress& progress) {
-        anyFile = anyFile || !progress.currentPath.empty();
-        display.Show(progress);
-    };
+    options.progress = [&display](const ExtractProgress& progress) { display.Show(progress); };
+    const InterruptCatcher interrupt;
+    options.stopRequested = [&interrupt] { return interrupt.Requested(); };
+    ImportReport report;
+    if (command.verbose) {
+        report.skipped = [&display](const SkippedEntry& entry) {
+            display.Finish();
+            std::printf("%s\n", DescribeSkip(entry).c_str());
+        };
+    }
 
     const SourceKind kind = KindOf(command.source);
     std::string source = command.source;
@@ -61,12 +68,14 @@ int RunInstall(const Command& command) {
         }
     }
 
-    const ExtractResult result = kind == SourceKind::Disc ? ImportDisc(source, options) : ImportImage(source, options);
+    const ExtractResult result =
+        kind == SourceKind::Disc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
     display.Finish();
-    if (result != ExtractOk) return Fail("import from " + source + " failed: " + ExtractResultMessage(result));
-    // A sound image of some other disc extracts nothing; saying "done" then
-    // would send the user off to a game that cannot start.
-    if (!anyFile) return Fail("import from " + source + " failed: it holds no files in DATA or FMV");
+    if (result == ExtractStopped && interrupt.Requested()) {
+        Fail("interrupted; the file being written was removed");
+        return interrupt.ExitStatus();
+    }
+    if (result != ExtractOk) return Fail("import from " + source + " failed: " + DescribeFailure(result, report));
     std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
     return 0;
 }
