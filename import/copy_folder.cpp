@@ -14,6 +14,7 @@ FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, Sour
                        SourceOpener open)
     : m_destination(std::move(destination)),
       m_progress(progress),
+      m_skipped(skipped),
       m_open(std::move(open)),
       m_walk([this](const SourceEntry& entry) { return Visit(entry); }, std::move(skipped), m_failures) {}
 
@@ -53,8 +54,12 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
     m_progress.StartFile(entry.relativePath);
     SourceOpen opened = SourceOpen::Failed;
     const std::unique_ptr<SourceStream> input = m_open(entry.sourcePath, opened);
-    // Listed as a file, but something else by now: passed over like it.
-    if (opened == SourceOpen::NotAFile) return ExtractOk;
+    // Listed as a file, but something else when opened (under Wine a
+    // host's link or device can list as a file): passed over like one.
+    if (opened == SourceOpen::NotAFile) {
+        if (m_skipped) m_skipped({entry.shownPath, SkipReason::NotAFile});
+        return ExtractOk;
+    }
     if (!input) return ExtractReadFailed;
 
     OutputFile output;

@@ -36,6 +36,7 @@ private:
 
     std::string m_destination;
     ProgressReporter& m_progress;
+    SourceWalk::SkipReport m_skipped;
     SourceOpener m_open;
     FirstFailure m_failures;
     SourceWalk m_walk;

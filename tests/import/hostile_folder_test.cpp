@@ -268,6 +268,19 @@ TEST(DiscImportReads, ReadFailureFailsTheImportAfterEveryOtherFileIsCopied) {
     }
 }
 
+TEST(DiscImportReads, FileThatIsNoFileWhenOpenedIsSkippedAndNamed) {
+    DiscImport disc;
+    PlantTree(disc.Disc(), {{"DATA/DEVICE", Bytes{1}}});
+    const SourceOpener open = [](const std::string& path, SourceOpen& status) -> std::unique_ptr<SourceStream> {
+        if (path.find("DEVICE") == std::string::npos) return OpenSourceFile(path, status);
+        status = SourceOpen::NotAFile;
+        return nullptr;
+    };
+    EXPECT_EQ(disc.Run(open), ExtractOk);
+    EXPECT_EQ(disc.Imported(), kImported);
+    EXPECT_EQ(disc.Skipped(), (SkipList{{"DATA/DEVICE", SkipReason::NotAFile}}));
+}
+
 TEST(DiscImportWrites, FailureInsideDataStillCopiesFmv) {
     DiscImport disc;
     PlantTree(disc.Disc(), {{"DATA/LEVELS/LEVEL1.PHD", Bytes{1}}, {"DATA/Z.DAT", Bytes{2}}});
