@@ -25,22 +25,23 @@ ExtractResult FolderCopy::Copy(const std::string& source, const std::string& nam
         m_failures.Note(ExtractFolderFailed);
         return ExtractFolderFailed;
     }
-    if (!m_walk.Walk(source, name, shownName)) return ExtractStopped;
-    return m_topFolderFailed ? ExtractFolderFailed : ExtractOk;
+    if (!m_walk.Walk(source, name, shownName)) return m_topFolderFailed ? ExtractFolderFailed : ExtractStopped;
+    return ExtractOk;
 }
 
 bool FolderCopy::Visit(const SourceEntry& entry) {
     if (m_progress.StopRequested()) return false;
     const std::string target = JoinPath(m_destination, entry.relativePath);
     if (entry.isFolder) {
-        // The walk goes on below a folder that could not be made, so that it
-        // meets what the plan met; each file there then fails on its own.
         if (MakeFolder(target) == FolderStatus::Failed) {
             m_failures.Note(ExtractFolderFailed);
+            // Nothing of this tree can be written: the walk ends here.
             if (entry.relativePath.find(kPathSeparator) == std::string::npos) {
                 m_topFolderFailed = true;
-                return true;
+                return false;
             }
+            // Below a sub-folder the walk goes on, so that it meets what the
+            // plan met; each file there then fails on its own.
         }
         return true;
     }
