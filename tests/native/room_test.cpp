@@ -8,6 +8,7 @@
 
 #include <filesystem>
 
+#include "extract_fixture.h"
 #include "image_writer.h"
 #include "import_job.h"
 #include "scratch_dir.h"
@@ -77,6 +78,31 @@ TEST_F(NoRoom, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
         EXPECT_LE(report.bytesFree, kMiB);
         EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
     }
+}
+
+TEST_F(NoRoom, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
+    // Sixteen names for one 1 MiB extent: a 1 MiB image that would write 16 MiB.
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const RecordSpec shared = image.File("F00;1", PatternBytes(kMiB, 3));
+    std::vector<RecordSpec> records;
+    for (int i = 0; i < 16; ++i) {
+        RecordSpec record = shared;
+        record.identifier = "F" + std::to_string(10 + i) + ";1";
+        records.push_back(record);
+    }
+    image.Directory(data, HandImage::kRoot, records);
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data)});
+    WriteBytes(m_sources / "SHARED.ISO", image.Finish());
+
+    const SmallVolume volume(4 * kMiB);
+    if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+    ExtractOptions options;
+    options.destination = volume.Path();
+    ImportReport report;
+    EXPECT_EQ(ImportImage(m_sources / "SHARED.ISO", options, report), ExtractNoRoom);
+    EXPECT_EQ(report.bytesNeeded, 17 * kMiB);
+    EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
 }
 
 TEST_F(NoRoom, FilesItReplacesGiveTheirRoomBack) {
