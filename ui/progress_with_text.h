@@ -1,0 +1,27 @@
+#pragma once
+// A progress bar that draws one line of text centred over itself, after the
+// bar has painted, so the text stays readable over a running marquee. The
+// text is also the control's window text, which screen readers read.
+
+#include <string>
+
+#include "subclassed_control.h"
+
+namespace quarrow {
+
+class CProgressWithText : public win::SubclassedControl {
+public:
+    CProgressWithText() noexcept;
+
+    // Stores text (null stores an empty one) and repaints the whole control,
+    // also when the text has not changed.
+    void SetText(const wchar_t* text);
+
+private:
+    bool OnPaint();
+
+    static const Entry kMessages[];
+    std::wstring m_strText;
+};
+
+} // namespace quarrow
