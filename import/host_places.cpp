@@ -72,8 +72,10 @@ PlaceCheck ReadHostFile(const HostFileSystem& host, const std::string& hostPath,
     if (!check.Ok()) return check;
     std::FILE* file = OpenFile(host.Local(hostPath), "rb");
     if (file == nullptr) return {PlaceOutcome::Unreadable, "cannot be opened"};
-    text.resize(maxBytes + 1);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
+    // In blocks, so memory follows the file's size and not the limit.
+    char block[64 * 1024];
+    std::size_t got = 0;
+    while (text.size() <= maxBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return {PlaceOutcome::Unreadable, "cannot be read"};
