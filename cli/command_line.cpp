@@ -86,7 +86,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (verb == "install" || verb == "list") {
         if (positional.size() < 2) {
-            return Usage(verb == "install" ? "install needs gog, steam, cd, an image or a folder" : "list needs an image");
+            return Usage(verb == "install" ? "install needs gog, steam, cd, an image or a folder"
+                                           : "list needs an image");
         }
         if (positional.size() > 2) return Usage("too many arguments for " + verb);
         command.action = verb == "install" ? Action::Install : Action::List;

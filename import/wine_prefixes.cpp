@@ -107,9 +107,9 @@ std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
     // Lutris: the prefix each game's file names (the files moved from
     // ~/.config to ~/.local/share over its versions; Flatpak keeps both
     // below ~/.var), and its default game folder ~/Games/<game>.
-    for (const char* folder : {".local/share/lutris/games", ".config/lutris/games",
-                               ".var/app/net.lutris.Lutris/data/lutris/games",
-                               ".var/app/net.lutris.Lutris/config/lutris/games"}) {
+    for (const char* folder :
+         {".local/share/lutris/games", ".config/lutris/games", ".var/app/net.lutris.Lutris/data/lutris/games",
+          ".var/app/net.lutris.Lutris/config/lutris/games"}) {
         AddLutrisGamePrefixes(host, HostJoin(home, folder), prefixes);
     }
     AddSubfolders(host, HostJoin(home, "Games"), prefixes);

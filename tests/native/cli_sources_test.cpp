@@ -70,8 +70,8 @@ protected:
     // quarrow with HOME at the fake home and no store client settings of the
     // machine's own user; the disc search still sees the machine's mounts.
     RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) const {
-        std::vector<std::string> command = {"-u",        "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX",
-                                            "HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI};
+        std::vector<std::string> command = {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX"};
+        command.insert(command.end(), {"HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI});
         command.insert(command.end(), args.begin(), args.end());
         return RunProgram("env", command, cwd);
     }
@@ -106,8 +106,8 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
     for (const nlohmann::json& place : sources[0].at("searched")) {
         listRead = listRead || (place.at("place") == Home() + "/.config/heroic/gog_store/installed.json" &&
                                 place.at("outcome") == "read");
-        imageAbsent = imageAbsent || (place.at("place") == m_dir / (kGogFolder + "/GAME.GOG") &&
-                                      place.at("outcome") == "absent");
+        imageAbsent =
+            imageAbsent || (place.at("place") == m_dir / (kGogFolder + "/GAME.GOG") && place.at("outcome") == "absent");
     }
     EXPECT_TRUE(listRead) << run.out;
     EXPECT_TRUE(imageAbsent) << run.out;
