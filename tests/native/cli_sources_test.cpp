@@ -117,6 +117,17 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
         << "the first root, a link";
 }
 
+TEST_F(CommandLineSources, StatusJsonCarriesPathsThatAreNotUtf8) {
+    // Linux names are bytes; a library named in Latin-1 must not end the program.
+    const std::string vdf = "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"/mnt/sp\xe9l\"\n\t}\n}\n";
+    PlantTree(m_dir.Path(), {{"home/.local/share/Steam/steamapps/libraryfolders.vdf", Bytes(vdf.begin(), vdf.end())}});
+    const RunResult run = Quarrow({"status", "--json", "--verbose"}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_NE(run.out.find("/mnt/sp\xEF\xBF\xBDl"), std::string::npos) << "U+FFFD for the byte\n" << run.out;
+}
+
 TEST_F(CommandLineSources, StatusIsTheDefaultAndShowsOneRowPerSource) {
     PlantHeroic(true);
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"status"}}) {
