@@ -87,6 +87,7 @@ std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host) {
     if (IsFullPath(configHome)) folders.push_back(HostJoin(configHome, "heroic"));
     folders.push_back(HostJoin(host.Home(), ".config/heroic"));
     folders.push_back(HostJoin(host.Home(), ".var/app/com.heroicgameslauncher.hgl/config/heroic"));
+    folders.push_back(HostJoin(host.Home(), "Library/Application Support/heroic")); // macOS
     return folders;
 }
 
