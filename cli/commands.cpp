@@ -7,29 +7,14 @@
 #include "file_reader.h"
 #include "import_job.h"
 #include "import_messages.h"
+#include "install_source.h"
 #include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
-#include "sources.h"
 #include "tree_walker.h"
 
 namespace quarrow::cli {
 namespace {
-
-enum class SourceKind { Image, Gog, Steam, Disc };
-
-SourceKind KindOf(const std::string& source) {
-    // A file of that name wins, so an image called "cd" can still be named.
-    std::FILE* file = OpenFile(source, "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return SourceKind::Image;
-    }
-    if (source == "gog") return SourceKind::Gog;
-    if (source == "steam") return SourceKind::Steam;
-    if (source == "cd") return SourceKind::Disc;
-    return SourceKind::Image;
-}
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "quarrow: %s\n", what.c_str());
@@ -55,21 +40,12 @@ int RunInstall(const Command& command) {
         };
     }
 
-    const SourceKind kind = KindOf(command.source);
-    std::string source = command.source;
-    if (kind != SourceKind::Image) {
-        const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
-        if (!finder) return Fail("finding the " + command.source + " source is not supported on this platform yet");
-        source = kind == SourceKind::Gog     ? finder->GogImagePath()
-                 : kind == SourceKind::Steam ? finder->SteamImagePath()
-                                             : finder->DiscRoot();
-        if (source.empty()) {
-            return Fail(kind == SourceKind::Disc ? "no game disc was found" : "no " + command.source + " image was found");
-        }
-    }
+    const InstallSource found = ResolveInstallSource(command.source);
+    if (!found.error.empty()) return Fail(found.error);
+    const std::string& source = found.path;
 
     const ExtractResult result =
-        kind == SourceKind::Disc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
+        found.isDisc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
     display.Finish();
     if (result == ExtractStopped && interrupt.Requested()) {
         Fail("interrupted; the file being written was removed");
