@@ -185,6 +185,17 @@ TEST_F(CommandLineSources, InstallFolderCopiesItAsADisc) {
     EXPECT_EQ(SnapshotTree(Dest()), kImported);
 }
 
+TEST_F(CommandLineSources, InstallFolderOfALowerCaseMountWritesTheDiscsUpperCaseNames) {
+    // Linux shows an ISO 9660 disc's names in lower case; the files must land
+    // where a later import from the image puts them.
+    PlantTree(m_dir / "mnt", {{"data/cred1.pcx", PatternBytes(5000, 1)},
+                              {"data/sub/map.dat", PatternBytes(12, 2)},
+                              {"fmv/intro.avi", PatternBytes(3000, 4)}});
+    const RunResult run = Quarrow({"install", m_dir / "mnt", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
 TEST_F(CommandLineSources, InstallFolderRefusesWhatItCannotCopy) {
     PlantTree(m_dir / "disc", kDiscFolder);
     PlantTree(m_dir / "empty", {{"FMV/INTRO.AVI", PatternBytes(3, 1)}});
