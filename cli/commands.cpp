@@ -6,28 +6,15 @@
 
 #include "file_reader.h"
 #include "import_job.h"
+#include "import_messages.h"
+#include "install_source.h"
+#include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
-#include "sources.h"
 #include "tree_walker.h"
 
 namespace quarrow::cli {
 namespace {
-
-enum class SourceKind { Image, Gog, Steam, Disc };
-
-SourceKind KindOf(const std::string& source) {
-    // A file of that name wins, so an image called "cd" can still be named.
-    std::FILE* file = OpenFile(source, "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return SourceKind::Image;
-    }
-    if (source == "gog") return SourceKind::Gog;
-    if (source == "steam") return SourceKind::Steam;
-    if (source == "cd") return SourceKind::Disc;
-    return SourceKind::Image;
-}
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "quarrow: %s\n", what.c_str());
@@ -42,31 +29,29 @@ int RunInstall(const Command& command) {
     if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
 
     ProgressDisplay display(stdout, IsTerminal(stdout));
-    bool anyFile = false;
-    options.progress = [&display, &anyFile](const ExtractProgress& progress) {
-        anyFile = anyFile || !progress.currentPath.empty();
-        display.Show(progress);
-    };
-
-    const SourceKind kind = KindOf(command.source);
-    std::string source = command.source;
-    if (kind != SourceKind::Image) {
-        const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
-        if (!finder) return Fail("finding the " + command.source + " source is not supported on this platform yet");
-        source = kind == SourceKind::Gog     ? finder->GogImagePath()
-                 : kind == SourceKind::Steam ? finder->SteamImagePath()
-                                             : finder->DiscRoot();
-        if (source.empty()) {
-            return Fail(kind == SourceKind::Disc ? "no game disc was found" : "no " + command.source + " image was found");
-        }
+    options.progress = [&display](const ExtractProgress& progress) { display.Show(progress); };
+    const InterruptCatcher interrupt;
+    options.stopRequested = [&interrupt] { return interrupt.Requested(); };
+    ImportReport report;
+    if (command.verbose) {
+        report.skipped = [&display](const SkippedEntry& entry) {
+            display.Finish();
+            std::printf("%s\n", DescribeSkip(entry).c_str());
+        };
     }
 
-    const ExtractResult result = kind == SourceKind::Disc ? ImportDisc(source, options) : ImportImage(source, options);
+    const InstallSource found = ResolveInstallSource(command.source);
+    if (!found.error.empty()) return Fail(found.error);
+    const std::string& source = found.path;
+
+    const ExtractResult result =
+        found.isDisc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
     display.Finish();
-    if (result != ExtractOk) return Fail("import from " + source + " failed: " + ExtractResultMessage(result));
-    // A sound image of some other disc extracts nothing; saying "done" then
-    // would send the user off to a game that cannot start.
-    if (!anyFile) return Fail("import from " + source + " failed: it holds no files in DATA or FMV");
+    if (result == ExtractStopped && interrupt.Requested()) {
+        Fail("interrupted; the file being written was removed");
+        return interrupt.ExitStatus();
+    }
+    if (result != ExtractOk) return Fail("import from " + source + " failed: " + DescribeFailure(result, report));
     std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
     return 0;
 }

@@ -1,20 +1,65 @@
 #pragma once
-// Copying a folder tree from a disc through the file system.
+// Copying folder trees from a disc (or a copy of one) through the file
+// system: regular files and real folders only, under the image import's
+// name rules, each file in place only once it is complete.
 
 #include <string>
 
+#include "first_failure.h"
 #include "iso_extract.h"
 #include "progress_reporter.h"
+#include "room_check.h"
+#include "source_folder.h"
+#include "source_walk.h"
 
 namespace quarrow {
 
-// Copies source (UTF-8) with all its sub-folders into destination, which is
-// created or reused; files of the same name are replaced, each only once it
-// is complete. Every file is tried; the result is the first failure, or
-// ExtractOk. A missing source leaves destination empty and counts as done.
-ExtractResult CopyFolder(const std::string& source, const std::string& destination, ProgressReporter& progress);
+// Copies source folders into one destination folder. Every file that can be
+// copied is copied; Result() is the first failure met, or ExtractOk.
+class FolderCopy {
+public:
+    FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped = {},
+               SourceOpener open = OpenSourceFile);
 
-// Sum of the sizes of the files below folder; 0 when it cannot be read.
-std::uint64_t FolderSize(const std::string& folder);
+    // Copies the folder source (UTF-8; empty for none) to destination/name
+    // with everything below it; shownName is how progress and skip reports
+    // name source. Folders are created or reused; files of the same name are
+    // replaced. ExtractStopped when asked to stop, ExtractFolderFailed when
+    // destination/name itself cannot be made, otherwise ExtractOk.
+    ExtractResult Copy(const std::string& source, const std::string& name, const std::string& shownName);
+
+    ExtractResult Result() const { return m_failures.Result(); }
+
+private:
+    bool Visit(const SourceEntry& entry);
+    ExtractResult CopyOneFile(const SourceEntry& entry, const std::string& target);
+
+    std::string m_destination;
+    ProgressReporter& m_progress;
+    SourceWalk::SkipReport m_skipped;
+    SourceOpener m_open;
+    FirstFailure m_failures;
+    SourceWalk m_walk;
+    std::vector<unsigned char> m_buffer;
+    bool m_topFolderFailed = false;
+};
+
+// Walks source folders as FolderCopy does and adds up what copying them to
+// destination/name would write.
+class FolderCopyPlan {
+public:
+    explicit FolderCopyPlan(std::string destination);
+
+    void Add(const std::string& source, const std::string& name, const std::string& shownName);
+    const RoomNeeded& Room() const { return m_room; }
+    // The first folder that could not be read, or ExtractOk.
+    ExtractResult Failures() const { return m_failures.Result(); }
+
+private:
+    std::string m_destination;
+    RoomNeeded m_room;
+    FirstFailure m_failures;
+    SourceWalk m_walk;
+};
 
 } // namespace quarrow

@@ -1,19 +1,46 @@
 #pragma once
 // The two imports, shared by the dialog's workers and the command line.
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "iso_extract.h"
+#include "source_walk.h"
 
 namespace quarrow {
 
 inline constexpr const char* kImportedFolders[] = {"DATA", "FMV"};
 
+// What an import tells its caller beyond the result.
+struct ImportReport {
+    // The room check's figures, set once the import has planned what it
+    // writes; with ExtractNoRoom, bytesNeeded is more than bytesFree.
+    std::uint64_t bytesNeeded = 0;
+    std::uint64_t bytesFree = 0;
+    // Called for each entry of a disc or folder that the copy passes over.
+    std::function<void(const SkippedEntry&)> skipped;
+};
+
+// Each import first learns what it will write. It fails before writing
+// anything with ExtractNothingToImport when DATA and FMV hold no file, with
+// ExtractNoRoom when the destination cannot hold them, and (disc only) with
+// ExtractDestinationInSource when a destination folder is or lies inside a
+// source folder.
+
 // Extracts DATA and FMV from a disc image into options.destination.
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options);
+ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options, ImportReport& report);
 
 // Copies DATA and then FMV from the root of a game disc ("D:\" or a mount
-// point) into options.destination.
+// point, or a folder that holds a copy of one) into options.destination.
+// DATA and FMV are found in the root whatever their letter case, and
+// written, with everything below them, under upper-case names.
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options);
+ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report);
+
+// The disc import with another way to open the source files (for tests).
+ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
+                         const SourceOpener& open);
 
 } // namespace quarrow

@@ -16,7 +16,8 @@ namespace quarrow {
 struct WorkerTask {
     std::string source;       // the image path or the disc root, UTF-8
     bool sourceValid = false; // false when empty or without a UTF-8 spelling
-    win::KernelHandle stop;   // the worker's own handle of the stop event
+    win::KernelHandle stop;     // the worker's own handle of the stop event
+    win::KernelHandle reported; // the worker's own handle of the reported event
 };
 
 namespace {
@@ -41,6 +42,7 @@ void PauseBeforeReport(HANDLE stop) {
 unsigned RunImport(void* param, ImportStep step) {
     std::unique_ptr<WorkerTask> job(static_cast<WorkerTask*>(param));
     const win::KernelHandle ownStop = std::move(job->stop);
+    const win::KernelHandle reported = std::move(job->reported);
     const HANDLE stop = ownStop.Get();
     bool succeeded = false;
     try {
@@ -56,6 +58,7 @@ unsigned RunImport(void* param, ImportStep step) {
 
     PauseBeforeReport(stop);
     if (IsSignalled(stop)) succeeded = false;
+    SetEvent(reported.Get());
     win::PostToMainWindow(succeeded ? WM_IMPORT_SUCCEEDED : WM_IMPORT_FAILED);
     return 0;
 }
@@ -74,7 +77,8 @@ unsigned __stdcall CdImportThread(void* param) {
     return RunImport(param, ImportDisc);
 }
 
-ImportWorker::ImportWorker() : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+ImportWorker::ImportWorker()
+    : m_stop(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_reported(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 ImportWorker::~ImportWorker() {
     RequestStop();
@@ -90,7 +94,7 @@ bool ImportWorker::StartCdImport(std::wstring root) {
 }
 
 bool ImportWorker::Start(Kind kind, const std::wstring& source) {
-    if (!m_stop || Running()) {
+    if (!m_stop || !m_reported || Running()) {
         ReportFailedStart();
         return false;
     }
@@ -99,12 +103,20 @@ bool ImportWorker::Start(Kind kind, const std::wstring& source) {
         // An empty disc root would make the copy read the working directory.
         job->sourceValid = !source.empty() && Utf8FromWide(source, job->source);
         HANDLE stop = nullptr;
-        if (!DuplicateHandle(GetCurrentProcess(), m_stop.Get(), GetCurrentProcess(), &stop, SYNCHRONIZE, FALSE, 0)) {
+        HANDLE reported = nullptr;
+        const HANDLE self = GetCurrentProcess();
+        if (!DuplicateHandle(self, m_stop.Get(), self, &stop, SYNCHRONIZE, FALSE, 0)) {
             ReportFailedStart();
             return false;
         }
         job->stop.Reset(stop);
+        if (!DuplicateHandle(self, m_reported.Get(), self, &reported, EVENT_MODIFY_STATE, FALSE, 0)) {
+            ReportFailedStart();
+            return false;
+        }
+        job->reported.Reset(reported);
         ResetEvent(m_stop.Get());
+        ResetEvent(m_reported.Get());
         m_thread.Reset();
         const uintptr_t thread = _beginthreadex(nullptr, 0, kind == Kind::Image ? ImageImportThread : CdImportThread,
                                                 job.get(), 0, nullptr);
@@ -127,6 +139,10 @@ void ImportWorker::RequestStop() {
 
 void ImportWorker::Wait() {
     if (m_thread) WaitForSingleObject(m_thread.Get(), INFINITE);
+}
+
+bool ImportWorker::Reported() const {
+    return m_thread && m_reported && WaitForSingleObject(m_reported.Get(), 0) == WAIT_OBJECT_0;
 }
 
 bool ImportWorker::Running() const {

@@ -56,12 +56,16 @@ public:
     void Wait();
     // True while a started import's thread has not ended.
     bool Running() const;
+    // True once the latest import has posted its report (or is about to):
+    // a completion message that comes before then was sent by someone else.
+    bool Reported() const;
 
 private:
     enum class Kind { Image, Disc };
     bool Start(Kind kind, const std::wstring& source);
 
-    win::KernelHandle m_stop;   // manual-reset event, set by RequestStop
+    win::KernelHandle m_stop;     // manual-reset event, set by RequestStop
+    win::KernelHandle m_reported; // manual-reset event, set by the worker just before it posts
     win::KernelHandle m_thread; // the latest worker thread
 };
 

@@ -107,7 +107,10 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractImageTruncated: return "the image ends before the data it lists (is it incomplete?)";
     case ExtractBadDirectory: return "a directory in the image is damaged";
     case ExtractStopped: return "the import was stopped";
-    case ExtractReadFailed: return "a file could not be read from the source";
+    case ExtractReadFailed: return "a file or folder could not be read from the source";
+    case ExtractNoRoom: return "the destination has too little free space";
+    case ExtractNothingToImport: return "the source holds no files in DATA or FMV";
+    case ExtractDestinationInSource: return "the destination is the source folder or lies inside it";
     }
     return "unknown failure";
 }

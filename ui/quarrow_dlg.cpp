@@ -149,9 +149,10 @@ void CQuarrowDlg::BeginImport(ImportState& row) {
 
 void CQuarrowDlg::FinishImport(ImportState outcome) {
     // Any program can post these messages: one that comes while no import
-    // runs (before the first, or a second report of the same one) changes
-    // nothing. A worker that failed to start has already been reported.
-    if (m_pActiveState == nullptr || *m_pActiveState != Importing) return;
+    // runs (before the first, or a second report of the same one), or before
+    // the running worker has reported, changes nothing. A worker that failed
+    // to start has already been reported.
+    if (m_pActiveState == nullptr || *m_pActiveState != Importing || !m_importWorker.Reported()) return;
     // The worker posts its report as its last step; let its thread end, so
     // that an Install click right after the report finds no import running.
     m_importWorker.Wait();

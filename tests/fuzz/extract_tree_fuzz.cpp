@@ -187,6 +187,9 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
         return true;
     case ExtractCannotOpen: // only when opening an image file
     case ExtractReadFailed: // only in a folder copy
+    case ExtractNoRoom:     // the rest only from the imports, before they write
+    case ExtractNothingToImport:
+    case ExtractDestinationInSource:
         return false;
     }
     return false;

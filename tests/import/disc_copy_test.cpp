@@ -10,41 +10,10 @@
 #include "import_job.h"
 #include "native_file.h"
 #include "scratch_dir.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
+#include "unreadable.h"
 
 namespace quarrow::test {
 namespace {
-
-// Keeps one source file from being read while it lives: on Windows by
-// holding it open without sharing, elsewhere by putting a link to nothing in
-// its place (which also stops a reader running as root).
-class UnreadableFile {
-public:
-    explicit UnreadableFile(const std::string& path) {
-#ifdef _WIN32
-        m_handle = CreateFileW(NativePath(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        EXPECT_NE(m_handle, INVALID_HANDLE_VALUE);
-#else
-        std::filesystem::remove(path);
-        std::filesystem::create_symlink("nowhere", path);
-#endif
-    }
-    ~UnreadableFile() {
-#ifdef _WIN32
-        if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-#endif
-    }
-    UnreadableFile(const UnreadableFile&) = delete;
-    UnreadableFile& operator=(const UnreadableFile&) = delete;
-
-private:
-#ifdef _WIN32
-    HANDLE m_handle = INVALID_HANDLE_VALUE;
-#endif
-};
 
 class DiscCopy : public ::testing::Test {
 protected:
@@ -88,7 +57,7 @@ TEST_F(DiscCopy, ReusesExistingFoldersAndReplacesSameNamedFiles) {
     EXPECT_EQ(SnapshotTree(m_work.Path()), expected);
 }
 
-TEST_F(DiscCopy, MissingSourceFoldersGiveEmptyFoldersAndSuccess) {
+TEST_F(DiscCopy, MissingSourceFolderGivesAnEmptyFolderAndSuccess) {
     const Tree withoutFmv = {{"DATA/", {}}, {"DATA/CRED1.PCX", m_cred}};
     struct Case {
         const char* name;
@@ -97,7 +66,7 @@ TEST_F(DiscCopy, MissingSourceFoldersGiveEmptyFoldersAndSuccess) {
     };
     const Case cases[] = {
         {"disc without FMV", withoutFmv, {{"DATA/", {}}, {"DATA/CRED1.PCX", m_cred}, {"FMV/", {}}}},
-        {"disc with neither", {{"README.TXT", Bytes{1}}}, {{"DATA/", {}}, {"FMV/", {}}}},
+        {"disc without DATA", {{"FMV/INTRO.RPL", m_intro}}, {{"DATA/", {}}, {"FMV/", {}}, {"FMV/INTRO.RPL", m_intro}}},
     };
     for (const Case& c : cases) {
         ScratchDir disc("quarrow-disc");
@@ -112,7 +81,8 @@ TEST_F(DiscCopy, MissingSourceFoldersGiveEmptyFoldersAndSuccess) {
 
 TEST_F(DiscCopy, UnreadableFileFailsTheImportAfterEveryOtherFileIsCopied) {
     PlantTree(m_disc.Path(), m_fullDisc);
-    const UnreadableFile locked(m_disc / "DATA/CRED1.PCX");
+    Unreadable::OpenToAnyone(m_work.Path());
+    const Unreadable locked(m_disc / "DATA/CRED1.PCX");
 
     EXPECT_EQ(Import(), ExtractReadFailed);
     Tree expected = m_fullDisc;

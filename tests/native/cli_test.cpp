@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "case_name.h"
+#include "child_process.h"
+#include "extract_fixture.h"
 #include "image_writer.h"
 #include "scratch_dir.h"
 #include "tool_runner.h"
@@ -50,7 +54,12 @@ const UsageCase kUsageCases[] = {
     {"ShortHelp", {"-h"}, 0, "Usage: quarrow"},
     {"HelpWinsOverACommand", {"install", "GAME.GOG", "--help"}, 0, "Usage: quarrow"},
     {"Version", {"--version"}, 0, "quarrow 1.1.0.1\n"},
-    {"NoArguments", {}, 2, ""},
+    {"NoArgumentsShowsTheStatus", {}, 0, "GOG"},
+    {"StatusWithAnArgument", {"status", "gog"}, 2, ""},
+    {"StatusWithDest", {"status", "--dest", "out"}, 2, ""},
+    {"VerboseWithList", {"list", "GAME.GOG", "--verbose"}, 2, ""},
+    {"JsonWithInstall", {"install", "GAME.GOG", "--json"}, 2, ""},
+    {"JsonWithList", {"list", "GAME.GOG", "--json"}, 2, ""},
     {"UnknownCommand", {"extract", "GAME.GOG"}, 2, ""},
     {"UnknownOption", {"install", "GAME.GOG", "--force"}, 2, ""},
     {"InstallWithoutImage", {"install"}, 2, ""},
@@ -181,6 +190,81 @@ TEST_F(CommandLine, ListPrintsEveryEntryWithItsSize) {
     };
     EXPECT_EQ(listed, expected) << run.out;
     EXPECT_EQ(SnapshotTree(Dest()), Tree{});
+}
+
+TEST_F(CommandLine, InstallGoesWhereTheArgumentsSay) {
+    std::filesystem::copy_file(m_dir / "GAME.GOG", m_dir / "-GAME.GOG");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"--dest=DIR", {"install", "GAME.GOG", "--dest=" + Dest()}},
+        {"an image named with a dash after --", {"install", "--dest", Dest(), "--", "-GAME.GOG"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Dest());
+        std::filesystem::create_directory(Dest());
+        const RunResult run = Quarrow(c.args, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SnapshotTree(Dest()), kImported);
+        EXPECT_FALSE(std::filesystem::exists(m_dir / "DATA")) << "installed into the current folder";
+    }
+}
+
+// An image whose FMV file is large but costs no disk: its data is a hole.
+std::string WriteLargeSparseImage(const std::string& path, std::uint64_t bigSize) {
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const std::uint32_t fmv = image.Allocate();
+    const RecordSpec cred = image.File("CRED1.PCX;1", PatternBytes(5000, 1));
+    const std::uint32_t bigAt = image.Allocate(0);
+    image.Directory(data, HandImage::kRoot, {cred});
+    image.Directory(fmv, HandImage::kRoot, {{"BIG.RPL;1", bigAt, static_cast<std::uint32_t>(bigSize), false, {}, {}}});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data), HandImage::Dir("FMV", fmv)});
+    WriteBytes(path, image.Finish());
+    std::filesystem::resize_file(path, std::uint64_t{bigAt} * kSector + bigSize);
+    return path;
+}
+
+TEST_F(CommandLine, SignalInTheMiddleOfAFileStopsAndRemovesIt) {
+    constexpr std::uint64_t kBig = 512ull * 1024 * 1024;
+    const std::filesystem::space_info space = std::filesystem::space(Dest());
+    if (space.available < 2 * kBig) GTEST_SKIP() << "the destination's disk has too little room for the large file";
+    const std::string image = WriteLargeSparseImage(m_dir / "LARGE.ISO", kBig);
+
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        std::filesystem::remove_all(Dest());
+        std::filesystem::create_directory(Dest());
+        ChildProcess quarrow(QUARROW_CLI, {"install", image, "--dest", Dest()}, m_dir.Path(), m_dir / "out.txt",
+                             m_dir / "err.txt");
+        ASSERT_TRUE(quarrow.Started());
+
+        // Waits until the large file is being written: a file in FMV that
+        // already holds data and is not yet in place under its name.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool writing = false;
+        while (!writing && !quarrow.Ended() && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(Dest() + "/FMV", error)) {
+                if (entry.path().filename() != "BIG.RPL" && entry.is_regular_file() && entry.file_size() > 0) {
+                    writing = true;
+                }
+            }
+            if (!writing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_TRUE(writing) << "the import ended, or never began the large file";
+        ASSERT_TRUE(quarrow.Signal(signalNumber));
+        ASSERT_TRUE(quarrow.WaitForEnd(std::chrono::seconds(60)));
+
+        EXPECT_EQ(quarrow.ExitCode(), 130);
+        const Bytes err = ReadBytes(m_dir / "err.txt");
+        EXPECT_NE(std::string(err.begin(), err.end()).find("interrupted"), std::string::npos);
+        // The finished file stays; the one cut short is neither in place nor left beside it.
+        EXPECT_EQ(SnapshotTree(Dest()), (Tree{{"DATA/", {}}, {"DATA/CRED1.PCX", PatternBytes(5000, 1)}, {"FMV/", {}}}));
+    }
 }
 
 TEST_F(CommandLine, FailedListSaysWhyOnOneLine) {

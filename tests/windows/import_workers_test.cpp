@@ -164,9 +164,11 @@ protected:
 TEST_F(ImportWorkersTest, ImageImportExtractsDataAndFmv) {
     const std::string image = WriteImage("GAME.GOG", m_gameImage);
     ImportWorker worker;
+    EXPECT_FALSE(worker.Reported()) << "nothing started, nothing reported";
     const Clock::time_point started = Clock::now();
     ASSERT_TRUE(worker.StartImageImport(WideFromUtf8(image)));
     EXPECT_STREQ(Name(Complete(worker, started)), "succeeded");
+    EXPECT_TRUE(worker.Reported()) << "the message came from the worker";
     EXPECT_EQ(SnapshotTree(m_work.Path()), m_game);
 }
 

@@ -1,0 +1,62 @@
+#include "room_check.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+#include "native_file.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace quarrow {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
+    return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+} // namespace
+
+void RoomNeeded::AddFile(std::uint64_t size, const std::string& target) {
+    std::error_code error;
+    const fs::path path = NativePath(target);
+    std::uint64_t replaced = 0;
+    // A link is replaced itself, not what it points at.
+    if (fs::symlink_status(path, error).type() == fs::file_type::regular) {
+        const std::uintmax_t existing = fs::file_size(path, error);
+        if (!error) replaced = existing;
+    }
+    AddFile(size, replaced);
+}
+
+void RoomNeeded::AddFile(std::uint64_t size, std::uint64_t replacedSize) {
+    ++m_files;
+    m_bytes = SaturatingAdd(m_bytes, size);
+    m_replaced = SaturatingAdd(m_replaced, replacedSize);
+    m_largest = std::max(m_largest, size);
+}
+
+std::uint64_t RoomNeeded::Needed() const {
+    return SaturatingAdd(m_bytes > m_replaced ? m_bytes - m_replaced : 0, m_largest);
+}
+
+std::optional<std::uint64_t> FreeSpace(const std::string& folder) {
+#ifdef _WIN32
+    ULARGE_INTEGER available;
+    if (!GetDiskFreeSpaceExW(NativePath(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
+    return available.QuadPart;
+#else
+    std::error_code error;
+    const fs::space_info space = fs::space(NativePath(folder), error);
+    if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
+    return space.available;
+#endif
+}
+
+} // namespace quarrow

@@ -1,0 +1,116 @@
+#include "source_walk.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "native_file.h"
+#include "safe_name.h"
+
+namespace quarrow {
+
+const char* SkipReasonText(SkipReason reason) {
+    switch (reason) {
+    case SkipReason::NotAFile: return "not a regular file or folder";
+    case SkipReason::UnsafeName: return "a name Windows cannot hold";
+    case SkipReason::SameName: return "another entry has the same name";
+    case SkipReason::EnteredBefore: return "a folder already copied";
+    case SkipReason::TooDeep: return "nested too deep";
+    }
+    return "skipped";
+}
+
+std::optional<std::string> OutputNameForSource(const std::string& name, bool isFolder) {
+    std::optional<std::string> output = OutputNameFor(name, isFolder);
+    if (output) {
+        for (char& c : *output) {
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return output;
+}
+
+bool SourceWalk::Walk(const std::string& source, const std::string& outputName, const std::string& shownName) {
+    FolderIdentity identity;
+    if (!IdentifyFolder(source, identity)) {
+        m_failures.Note(ExtractReadFailed);
+        return true;
+    }
+    if (!m_entered.insert(identity).second) {
+        Skip(shownName, SkipReason::EnteredBefore);
+        return true;
+    }
+    SourceEntry folder;
+    folder.sourcePath = source;
+    folder.relativePath = outputName;
+    folder.shownPath = shownName;
+    folder.isFolder = true;
+    if (!m_visit(folder)) return false;
+    return WalkFolder(source, outputName, shownName, 0);
+}
+
+bool SourceWalk::WalkFolder(const std::string& source, const std::string& relative, const std::string& shown,
+                            int depth) {
+    std::vector<SourceListing> listing;
+    // What could be listed is still copied; the failure is kept.
+    if (!ListSourceFolder(source, listing)) m_failures.Note(ExtractReadFailed);
+    // Sorted, so every walk and every platform meets the entries in one order.
+    std::sort(listing.begin(), listing.end(),
+              [](const SourceListing& a, const SourceListing& b) { return a.name < b.name; });
+
+    std::set<std::string> taken; // output names of this folder
+    for (const SourceListing& item : listing) {
+        if (item.name.empty()) { // a name with no UTF-8 spelling cannot be written
+            m_failures.Note(ExtractReadFailed);
+            continue;
+        }
+        const std::string shownPath = shown + "/" + item.name;
+        const bool isFolder = item.kind == SourceKind::Folder;
+        const std::optional<std::string> name = OutputNameForSource(item.name, isFolder);
+        if (!name) {
+            Skip(shownPath, SkipReason::UnsafeName);
+            continue;
+        }
+        if (item.kind == SourceKind::Other) {
+            Skip(shownPath, SkipReason::NotAFile);
+            continue;
+        }
+        if (taken.count(*name) != 0) {
+            Skip(shownPath, SkipReason::SameName);
+            continue;
+        }
+
+        SourceEntry entry;
+        entry.sourcePath = JoinPath(source, item.name);
+        entry.relativePath = JoinPath(relative, *name);
+        entry.shownPath = shownPath;
+        entry.isFolder = isFolder;
+        entry.size = item.size;
+        if (isFolder) {
+            if (depth + 1 >= kMaxSourceDepth) {
+                m_failures.Note(ExtractReadFailed);
+                Skip(shownPath, SkipReason::TooDeep);
+                continue;
+            }
+            FolderIdentity identity;
+            if (!IdentifyFolder(entry.sourcePath, identity)) {
+                m_failures.Note(ExtractReadFailed);
+                continue;
+            }
+            if (!m_entered.insert(identity).second) {
+                Skip(shownPath, SkipReason::EnteredBefore);
+                continue;
+            }
+        }
+        taken.insert(*name);
+        if (!m_visit(entry)) return false;
+        if (isFolder && !WalkFolder(entry.sourcePath, entry.relativePath, shownPath, depth + 1)) return false;
+    }
+    return true;
+}
+
+void SourceWalk::Skip(const std::string& shown, SkipReason reason) {
+    if (m_skipped) m_skipped({shown, reason});
+}
+
+} // namespace quarrow

@@ -1,0 +1,143 @@
+// Imports into a destination that cannot hold them: a small tmpfs mounted by
+// the test (where the machine lets it). Nothing may be written, and the
+// reason must give both figures.
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+
+#include <filesystem>
+
+#include "extract_fixture.h"
+#include "image_writer.h"
+#include "import_job.h"
+#include "scratch_dir.h"
+#include "tool_runner.h"
+
+namespace quarrow::test {
+namespace {
+
+constexpr std::uint64_t kMiB = 1024 * 1024;
+
+// A tmpfs of a given size, unmounted when the test ends.
+class SmallVolume {
+public:
+    explicit SmallVolume(std::uint64_t bytes) {
+        const std::string options = "size=" + std::to_string(bytes);
+        m_mounted = mount("tmpfs", m_dir.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~SmallVolume() {
+        if (m_mounted) umount2(m_dir.Path().c_str(), MNT_DETACH);
+    }
+    SmallVolume(const SmallVolume&) = delete;
+    SmallVolume& operator=(const SmallVolume&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Path() const { return m_dir.Path(); }
+
+private:
+    ScratchDir m_dir{"quarrow-volume"};
+    bool m_mounted = false;
+};
+
+const Bytes kBig = PatternBytes(2 * kMiB, 1);
+const Bytes kSmall = PatternBytes(1000, 2);
+
+// The same files as an image and as a disc folder.
+class NoRoom : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteBytes(m_sources / "GAME.ISO", BuildImage({{"DATA/BIG.PHD;1", kBig}, {"FMV/INTRO.RPL;1", kSmall}}));
+        PlantTree(m_sources / "disc", {{"DATA/BIG.PHD", kBig}, {"FMV/INTRO.RPL", kSmall}});
+    }
+
+    struct Import {
+        const char* name;
+        ExtractResult (*run)(const std::string& source, const ExtractOptions& options, ImportReport& report);
+        std::string source;
+    };
+    std::vector<Import> Imports() const {
+        return {{"image", ImportImage, m_sources / "GAME.ISO"}, {"folder", ImportDisc, m_sources / "disc"}};
+    }
+
+    ScratchDir m_sources{"quarrow-sources"};
+};
+
+TEST_F(NoRoom, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
+    for (const Import& import : Imports()) {
+        SCOPED_TRACE(import.name);
+        const SmallVolume volume(kMiB);
+        if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+        ExtractOptions options;
+        options.destination = volume.Path();
+        ImportReport report;
+
+        EXPECT_EQ(import.run(import.source, options, report), ExtractNoRoom);
+        EXPECT_EQ(report.bytesNeeded, kBig.size() + kSmall.size() + kBig.size());
+        EXPECT_GT(report.bytesFree, 0u);
+        EXPECT_LE(report.bytesFree, kMiB);
+        EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
+    }
+}
+
+TEST_F(NoRoom, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
+    // Sixteen names for one 1 MiB extent: a 1 MiB image that would write 16 MiB.
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const RecordSpec shared = image.File("F00;1", PatternBytes(kMiB, 3));
+    std::vector<RecordSpec> records;
+    for (int i = 0; i < 16; ++i) {
+        RecordSpec record = shared;
+        record.identifier = "F" + std::to_string(10 + i) + ";1";
+        records.push_back(record);
+    }
+    image.Directory(data, HandImage::kRoot, records);
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data)});
+    WriteBytes(m_sources / "SHARED.ISO", image.Finish());
+
+    const SmallVolume volume(4 * kMiB);
+    if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+    ExtractOptions options;
+    options.destination = volume.Path();
+    ImportReport report;
+    EXPECT_EQ(ImportImage(m_sources / "SHARED.ISO", options, report), ExtractNoRoom);
+    EXPECT_EQ(report.bytesNeeded, 17 * kMiB);
+    EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
+}
+
+TEST_F(NoRoom, FilesItReplacesGiveTheirRoomBack) {
+    for (const Import& import : Imports()) {
+        SCOPED_TRACE(import.name);
+        // Room for the first import, and after it for the largest file but
+        // not for every file again.
+        const SmallVolume volume(5 * kMiB);
+        if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+        ExtractOptions options;
+        options.destination = volume.Path();
+        ImportReport report;
+        ASSERT_EQ(import.run(import.source, options, report), ExtractOk);
+
+        // Again over the first import: only the largest file needs room twice.
+        EXPECT_EQ(import.run(import.source, options, report), ExtractOk);
+        EXPECT_EQ(report.bytesNeeded, kBig.size());
+        const Tree expected = {{"DATA/", {}}, {"DATA/BIG.PHD", kBig}, {"FMV/", {}}, {"FMV/INTRO.RPL", kSmall}};
+        EXPECT_EQ(SnapshotTree(volume.Path()), expected);
+    }
+}
+
+TEST_F(NoRoom, CommandLineGivesBothFiguresOnOneLine) {
+    const SmallVolume volume(kMiB);
+    if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+    const RunResult run = RunProgram(QUARROW_CLI, {"install", m_sources / "GAME.ISO", "--dest", volume.Path()},
+                                     m_sources.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_EQ(lines.size(), 1u) << run.err;
+    EXPECT_NE(lines[0].find("too little free space"), std::string::npos) << run.err;
+    EXPECT_NE(lines[0].find("needs 4.0 MiB (4195304 bytes)"), std::string::npos) << run.err;
+    EXPECT_NE(lines[0].find("bytes) is free"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
+}
+
+} // namespace
+} // namespace quarrow::test
