@@ -276,10 +276,11 @@ TEST_F(QuarrowDialogTest, FailedImportThenFurtherImports) {
 }
 
 TEST_F(QuarrowDialogTest, StrayCompletionMessagesAreIgnored) {
+    MakeGogImage(PatternBytes(100000, 4)); // found, but not a disc image
     MakeSteamImage(GameImage(kGameFiles));
     const HWND dialog = Start();
     ASSERT_NE(dialog, nullptr);
-    const DialogView atStart = Expected(kFilesNeeded, {kNotFound, false}, {kReady, true}, {kNotFound, false}, true);
+    const DialogView atStart = Expected(kFilesNeeded, {kReady, true}, {kReady, true}, {kNotFound, false}, true);
     ASSERT_EQ(Read(dialog), atStart);
 
     // Before any import: any program can post these.
@@ -290,12 +291,19 @@ TEST_F(QuarrowDialogTest, StrayCompletionMessagesAreIgnored) {
 
     // A second report for an import that has ended.
     Import(dialog, Steam);
-    const DialogView imported =
-        Expected(kFilesPresent, {kNotFound, false}, {kImported, true}, {kNotFound, false}, true);
+    const DialogView imported = Expected(kFilesPresent, {kReady, true}, {kImported, true}, {kNotFound, false}, true);
     ASSERT_EQ(Read(dialog), imported);
     ASSERT_TRUE(PostMessageW(dialog, kImportFailed, 0, 0));
     OpenAndCloseAbout(dialog);
     EXPECT_EQ(Read(dialog), imported);
+
+    // A success report from elsewhere while an import that will fail runs:
+    // the row tells the import's own outcome.
+    ASSERT_TRUE(Click(dialog, kRows[Gog].install));
+    ASSERT_EQ(ControlText(dialog, kRows[Gog].status), kImporting);
+    ASSERT_TRUE(PostMessageW(dialog, kImportSucceeded, 0, 0));
+    EXPECT_TRUE(WithinAMinute([&] { return ControlText(dialog, kRows[Gog].status) != kImporting; }));
+    EXPECT_EQ(Read(dialog), Expected(kFilesPresent, {kFailed, true}, {kImported, true}, {kNotFound, false}, true));
 }
 
 TEST_F(QuarrowDialogTest, AboutBoxFromItsSystemMenuEntry) {
