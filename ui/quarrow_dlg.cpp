@@ -30,6 +30,7 @@ const win::Dialog::Entry CQuarrowDlg::kMessages[] = {
     win::OnClicked<Dialog>(IDC_INSTALL_CD, win::Route<&CQuarrowDlg::OnBnClickedInstallCd>),
     win::OnMessage<Dialog>(WM_IMPORT_SUCCEEDED, win::Route<&CQuarrowDlg::OnImportSucceeded>),
     win::OnMessage<Dialog>(WM_IMPORT_FAILED, win::Route<&CQuarrowDlg::OnImportFailed>),
+    win::OnClicked<Dialog>(IDCANCEL, win::Route<&CQuarrowDlg::OnCloseRequested>),
 };
 
 CQuarrowDlg::CQuarrowDlg() noexcept
@@ -139,6 +140,15 @@ LRESULT CQuarrowDlg::OnImportSucceeded(WPARAM, LPARAM) {
 LRESULT CQuarrowDlg::OnImportFailed(WPARAM, LPARAM) {
     FinishImport(Failed);
     return 0;
+}
+
+bool CQuarrowDlg::OnCloseRequested() {
+    // Escape, the close box, Alt+F4 and the system menu's Close all come as
+    // IDCANCEL (Done is disabled while an import runs). The import is told
+    // to stop now, not when the window is finally gone, which can take a
+    // while; the dialog then ends as usual.
+    m_importWorker.RequestStop();
+    return false;
 }
 
 void CQuarrowDlg::BeginImport(ImportState& row) {

@@ -31,6 +31,7 @@ private:
     void OnBnClickedInstallCd();
     LRESULT OnImportSucceeded(WPARAM wParam, LPARAM lParam);
     LRESULT OnImportFailed(WPARAM wParam, LPARAM lParam);
+    bool OnCloseRequested();
 
     void AttachControls();
     void AddAboutToSystemMenu();
