@@ -51,11 +51,10 @@ int RunInstall(const Command& command) {
     const SourceKind kind = KindOf(command.source);
     std::string source = command.source;
     if (kind != SourceKind::Image) {
-        const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
-        if (!finder) return Fail("finding the " + command.source + " source is not supported on this platform yet");
-        source = kind == SourceKind::Gog     ? finder->GogImagePath()
-                 : kind == SourceKind::Steam ? finder->SteamImagePath()
-                                             : finder->DiscRoot();
+        const SourceId id = kind == SourceKind::Gog     ? SourceId::Gog
+                            : kind == SourceKind::Steam ? SourceId::Steam
+                                                        : SourceId::Disc;
+        source = MakePlatformSourceFinder()->Find(id).path;
         if (source.empty()) {
             return Fail(kind == SourceKind::Disc ? "no game disc was found" : "no " + command.source + " image was found");
         }

@@ -1,25 +1,51 @@
 #pragma once
 // Where the game's files can come from on this machine. One implementation
-// per platform; both front ends ask through this interface.
+// per platform; both front ends ask through this interface, and a finder
+// tells every place it looked at, not only what it found.
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quarrow {
+
+// The three sources, in the order the dialog shows them.
+enum class SourceId { Gog, Steam, Disc };
+inline constexpr SourceId kAllSources[] = {SourceId::Gog, SourceId::Steam, SourceId::Disc};
+
+// Why a place that was looked at was passed over, or that it gave the source.
+enum class PlaceOutcome {
+    Found,         // the source is here
+    Missing,       // no such file or folder (a dangling link included)
+    Malformed,     // a file that should tell where to look could not be read as such
+    ImageAbsent,   // the place is sound but holds no image or disc of the game
+    Unreadable,    // there, but could not be opened or listed
+    SameAsEarlier, // the same folder as one looked at before, reached another way
+};
+
+struct SearchedPlace {
+    std::string place;  // a path, or a registry value's name; UTF-8
+    PlaceOutcome outcome = PlaceOutcome::Missing;
+    std::string detail; // a few words for the user; may be empty
+};
+
+struct SourceReport {
+    SourceId source = SourceId::Gog;
+    // The image file (GOG, Steam) or the disc root, as this process opens
+    // it; UTF-8. Empty when the source was not found.
+    std::string path;
+    std::vector<SearchedPlace> searched; // every place looked at, in order
+
+    bool Found() const { return !path.empty(); }
+};
 
 class SourceFinder {
 public:
     virtual ~SourceFinder() = default;
-
-    // Full UTF-8 paths at which the store clients keep GAME.GOG; the file
-    // need not exist.
-    virtual std::string GogImagePath() = 0;
-    virtual std::string SteamImagePath() = 0;
-    // Root of the first drive or mount that holds the game disc, or empty.
-    virtual std::string DiscRoot() = 0;
+    virtual SourceReport Find(SourceId source) = 0;
 };
 
-// The finder for this platform, or null where none is written yet.
+// The finder for this platform; never null.
 std::unique_ptr<SourceFinder> MakePlatformSourceFinder();
 
 } // namespace quarrow

@@ -28,17 +28,94 @@ std::wstring ReadValueText(HKEY key, const wchar_t* valueName) {
     return std::wstring(buffer.begin(), std::find(buffer.begin(), delivered, L'\0'));
 }
 
-std::string Utf8OrEmpty(const std::wstring& text) {
-    std::string utf8;
-    return Utf8FromWide(text, utf8) ? utf8 : std::string();
+// Where the dialog looks, told as the user would write it.
+constexpr char kSteamPathValue[] = "HKEY_CURRENT_USER\\Software\\Valve\\Steam\\SteamPath";
+constexpr char kGogPathValue[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\GOG.com\\Games\\1207663463\\path";
+constexpr char kGogPathValue32[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207663463\\path";
+
+// The dialog's test: the image counts when a search for its path finds it.
+bool ImageExists(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    return static_cast<bool>(win::StartFileSearch(path.c_str(), found));
 }
 
-// The Windows sources in UTF-8, for the command line.
+void NoteValue(SourceReport& report, const char* name, const std::wstring& value) {
+    std::string utf8;
+    if (value.empty()) {
+        report.searched.push_back({name, PlaceOutcome::Missing, "no value"});
+    } else if (!Utf8FromWide(value, utf8)) {
+        report.searched.push_back({name, PlaceOutcome::Malformed, "not valid text"});
+    } else {
+        report.searched.push_back({name, PlaceOutcome::Found, utf8});
+    }
+}
+
+// Tests the image path and makes it the report's path when it is there.
+void NoteImage(SourceReport& report, const std::wstring& image) {
+    std::string utf8;
+    if (!Utf8FromWide(image, utf8)) {
+        report.searched.push_back({"", PlaceOutcome::Malformed, "the image path is not valid text"});
+    } else if (!ImageExists(image)) {
+        report.searched.push_back({utf8, PlaceOutcome::ImageAbsent, "no image there"});
+    } else {
+        report.searched.push_back({utf8, PlaceOutcome::Found, ""});
+        report.path = utf8;
+    }
+}
+
+// The Windows sources in UTF-8, for the command line: the same registry
+// values and drive scan as the dialog, with every place told.
 class WindowsSourceFinder final : public SourceFinder {
 public:
-    std::string GogImagePath() override { return Utf8OrEmpty(GetGogImagePath()); }
-    std::string SteamImagePath() override { return Utf8OrEmpty(GetSteamImagePath()); }
-    std::string DiscRoot() override { return Utf8OrEmpty(FindDiscRoot()); }
+    SourceReport Find(SourceId source) override {
+        SourceReport report;
+        report.source = source;
+        switch (source) {
+        case SourceId::Gog: FindGog(report); break;
+        case SourceId::Steam: FindSteam(report); break;
+        case SourceId::Disc: FindDisc(report); break;
+        }
+        return report;
+    }
+
+private:
+    static void FindGog(SourceReport& report) {
+        static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
+        const std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
+        NoteValue(report, kGogPathValue, folder);
+        if (folder.empty()) {
+            static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
+                                                         L"Games",    L"1207663463",  L"path"};
+            NoteValue(report, kGogPathValue32, ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32)));
+        }
+        NoteImage(report, GetGogImagePath());
+    }
+
+    static void FindSteam(SourceReport& report) {
+        static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
+        NoteValue(report, kSteamPathValue, ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath)));
+        NoteImage(report, GetSteamImagePath());
+    }
+
+    // The drive scan of FindDiscRoot, telling each drive that was searched.
+    static void FindDisc(SourceReport& report) {
+        const win::ScopedThreadErrorMode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+        for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+            const std::wstring root{letter, L':', L'\\'};
+            const UINT type = GetDriveTypeW(root.c_str());
+            if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) continue;
+            std::string place;
+            Utf8FromWide(root, place);
+            WIN32_FIND_DATAW found;
+            if (win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found)) {
+                report.searched.push_back({place, PlaceOutcome::Found, ""});
+                report.path = place;
+                return;
+            }
+            report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no DATA\\CRED1.PCX"});
+        }
+    }
 };
 
 } // namespace

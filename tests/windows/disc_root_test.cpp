@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -128,7 +129,14 @@ TEST(FindDiscRoot, FirstLetterWithTheMarkerFileWins) {
     ASSERT_TRUE(drives.Make(L'P', folders / "p"));
 
     EXPECT_EQ(FindDiscRoot(), L"M:\\");
-    EXPECT_EQ(MakePlatformSourceFinder()->DiscRoot(), "M:\\");
+    const SourceReport disc = MakePlatformSourceFinder()->Find(SourceId::Disc);
+    EXPECT_EQ(disc.path, "M:\\");
+    ASSERT_FALSE(disc.searched.empty());
+    EXPECT_EQ(disc.searched.back().outcome, PlaceOutcome::Found);
+    const auto k = std::find_if(disc.searched.begin(), disc.searched.end(),
+                                [](const SearchedPlace& place) { return place.place == "K:\\"; });
+    ASSERT_NE(k, disc.searched.end()) << "K: was searched";
+    EXPECT_EQ(k->outcome, PlaceOutcome::ImageAbsent);
     ASSERT_TRUE(drives.Remove(L'M'));
     EXPECT_EQ(FindDiscRoot(), L"P:\\");
     ASSERT_TRUE(drives.Remove(L'P'));

@@ -211,15 +211,38 @@ TEST_F(RegistryTest, GogImagePathWithItsFallback) {
     }
 }
 
-TEST_F(RegistryTest, PlatformFinderGivesUtf8) {
-    WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", L"C:\\Игры\\游戏");
+TEST_F(RegistryTest, PlatformFinderReportsInUtf8) {
+    ScratchDir root("quarrow-gog");
+    const std::string folder = root / "Игры 游戏";
+    std::filesystem::create_directories(NativePath(folder));
+    WriteBytes(folder + "\\GAME.GOG", Bytes{1});
+    WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", Wide(folder));
     const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
     ASSERT_TRUE(finder);
-    EXPECT_EQ(finder->GogImagePath(), "C:\\Игры\\游戏\\GAME.GOG");
-    EXPECT_EQ(finder->SteamImagePath(), "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG");
 
+    const SourceReport gog = finder->Find(SourceId::Gog);
+    EXPECT_EQ(gog.source, SourceId::Gog);
+    EXPECT_EQ(gog.path, folder + "\\GAME.GOG");
+    ASSERT_EQ(gog.searched.size(), 2u) << "the value, then the image; no fallback read";
+    EXPECT_EQ(gog.searched[0].outcome, PlaceOutcome::Found);
+    EXPECT_EQ(gog.searched[0].detail, folder);
+    EXPECT_EQ(gog.searched[1].place, gog.path);
+    EXPECT_EQ(gog.searched[1].outcome, PlaceOutcome::Found);
+
+    // No Steam entry: the value is missing and the bare image path is absent.
+    const SourceReport steam = finder->Find(SourceId::Steam);
+    EXPECT_FALSE(steam.Found());
+    ASSERT_EQ(steam.searched.size(), 2u);
+    EXPECT_EQ(steam.searched[0].outcome, PlaceOutcome::Missing);
+    EXPECT_EQ(steam.searched[1].place, "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG");
+    EXPECT_EQ(steam.searched[1].outcome, PlaceOutcome::ImageAbsent);
+
+    // The image's folder exists but the value read cannot be told in UTF-8.
     WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", std::wstring(L"C:\\") + wchar_t(0xD800));
-    EXPECT_EQ(finder->GogImagePath(), "") << "no UTF-8 spelling";
+    const SourceReport broken = finder->Find(SourceId::Gog);
+    EXPECT_FALSE(broken.Found());
+    ASSERT_FALSE(broken.searched.empty());
+    EXPECT_EQ(broken.searched[0].outcome, PlaceOutcome::Malformed);
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#include "host_sources.h"
+
+namespace quarrow {
+namespace {
+
+class HostSourceFinder final : public SourceFinder {
+public:
+    explicit HostSourceFinder(std::unique_ptr<HostFileSystem> host) : m_host(std::move(host)) {}
+
+    SourceReport Find(SourceId source) override {
+        switch (source) {
+        case SourceId::Gog: return FindHostGogImage(*m_host);
+        case SourceId::Steam: return FindHostSteamImage(*m_host);
+        case SourceId::Disc: break;
+        }
+        return FindHostDisc(*m_host);
+    }
+
+private:
+    std::unique_ptr<HostFileSystem> m_host;
+};
+
+} // namespace
+
+std::unique_ptr<SourceFinder> MakeHostSourceFinder(std::unique_ptr<HostFileSystem> host) {
+    return std::make_unique<HostSourceFinder>(std::move(host));
+}
+
+std::string HostJoin(std::string_view folder, std::string_view name) {
+    std::string joined(folder);
+    if (joined.empty() || joined.back() != '/') joined.push_back('/');
+    joined.append(name);
+    return joined;
+}
+
+} // namespace quarrow
