@@ -6,12 +6,16 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "native_file.h"
 #include "scratch_dir.h"
+#include "sources.h"
 #include "utf8.h"
+#include "win_sources.h"
 #include "wine_host.h"
 #include "wine_only.h"
 
@@ -128,6 +132,84 @@ TEST_F(WineHostTest, LocalOpensTheHostsFiles) {
         const std::string gone = host->Local(m_hostScratch + missing);
         EXPECT_EQ(OpenFile(gone, "rb"), nullptr) << gone;
     }
+}
+
+// The dialog's source functions and the Windows finder under Wine: when the
+// registry and the drives know nothing, the host's places give the source.
+// The fake home is handed over the way Wine does it, as WINEHOMEDIR.
+class WineHostFallbackTest : public WineHostTest {
+protected:
+    void SetUp() override {
+        WineHostTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(std::filesystem::create_directory(NativePath(m_scratch / "home")));
+        m_wineHomeDir.emplace(L"WINEHOMEDIR", L"\\??\\" + WideFromUtf8(m_scratch / "home"));
+        m_configHome.emplace(L"XDG_CONFIG_HOME", L"");
+        m_dataHome.emplace(L"XDG_DATA_HOME", L"");
+    }
+
+    // A file below the scratch folder, made with its folders.
+    std::string Plant(const std::string& relative) {
+        const std::string path = m_scratch / relative;
+        std::filesystem::create_directories(NativePath(path).parent_path());
+        WriteBytes(path, Bytes{1});
+        return path;
+    }
+
+    static bool SameFile(const std::wstring& a, const std::string& b) {
+        std::error_code error;
+        return std::filesystem::equivalent(std::filesystem::path(a), NativePath(b), error);
+    }
+
+    // The dialog's test for an image row.
+    static bool DialogFinds(const std::wstring& path) {
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(path.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return false;
+        FindClose(search);
+        return true;
+    }
+
+    std::optional<ScopedVariable> m_wineHomeDir, m_configHome, m_dataHome;
+};
+
+TEST_F(WineHostFallbackTest, AnEmptyHostKeepsTheContracts) {
+    EXPECT_EQ(GetSteamImagePath(), L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG");
+    EXPECT_EQ(GetGogImagePath(), L"\\GAME.GOG");
+    for (const SourceId source : kAllSources) {
+        const SourceReport report = MakePlatformSourceFinder()->Find(source);
+        EXPECT_FALSE(report.Found()) << report.path;
+    }
+}
+
+TEST_F(WineHostFallbackTest, SteamLibraryOfTheHostGivesTheImage) {
+    const std::string image = Plant("home/.local/share/Steam/steamapps/common/Tomb Raider (I)/GAME.GOG");
+
+    const std::wstring path = GetSteamImagePath();
+    EXPECT_TRUE(SameFile(path, image)) << testing::PrintToString(path);
+    EXPECT_TRUE(DialogFinds(path));
+
+    const SourceReport report = MakePlatformSourceFinder()->Find(SourceId::Steam);
+    EXPECT_TRUE(SameFile(WideFromUtf8(report.path), image)) << report.path;
+    // The registry value comes first, then the host's places.
+    ASSERT_GE(report.searched.size(), 2u);
+    EXPECT_NE(report.searched.front().place.find("SteamPath"), std::string::npos);
+    EXPECT_EQ(report.searched.back().outcome, PlaceOutcome::Found);
+}
+
+TEST_F(WineHostFallbackTest, HeroicInstallOfTheHostGivesTheImage) {
+    const std::string image = Plant("Games/Tomb Raider/GAME.GOG");
+    const std::string hostFolder = m_hostScratch + "/Games/Tomb Raider";
+    const std::string list = Plant("home/.config/heroic/gog_store/installed.json");
+    std::FILE* file = OpenFile(list, "wb");
+    ASSERT_NE(file, nullptr);
+    std::fprintf(file, "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"%s\"}]}", hostFolder.c_str());
+    std::fclose(file);
+
+    const std::wstring path = GetGogImagePath();
+    EXPECT_TRUE(SameFile(path, image)) << testing::PrintToString(path);
+    EXPECT_TRUE(DialogFinds(path));
+    EXPECT_TRUE(SameFile(WideFromUtf8(MakePlatformSourceFinder()->Find(SourceId::Gog).path), image));
 }
 
 } // namespace
