@@ -42,6 +42,9 @@ public:
         return Token::Text;
     }
 
+    // A quoted string ran to the end of the text.
+    bool Broken() const { return m_broken; }
+
 private:
     static bool IsSpace(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
@@ -62,11 +65,13 @@ private:
             text.push_back(c);
         }
         text.clear();
+        m_broken = true;
         return Token::End;
     }
 
     std::string_view m_text;
     std::size_t m_pos = 0;
+    bool m_broken = false;
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
@@ -102,7 +107,14 @@ std::string WithoutTrailingSeparators(std::string folder) {
 } // namespace
 
 std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText) {
+    bool whole = false;
+    return ParseSteamLibraryFolders(vdfText, whole);
+}
+
+std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool& whole) {
     std::vector<std::string> folders;
+    bool sawList = false;
+    bool strayClose = false;
     VdfTokens tokens(vdfText);
     std::size_t depth = 0;
     std::string outerName; // the block at depth 1, "libraryfolders" when it is the list
@@ -113,13 +125,20 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText) {
     for (Token token = tokens.Next(text); token != Token::End; token = tokens.Next(text)) {
         if (token == Token::Open) {
             ++depth;
-            if (depth == 1) outerName = haveKey ? key : std::string();
+            if (depth == 1) {
+                outerName = haveKey ? key : std::string();
+                sawList = sawList || EqualsIgnoringCase(outerName, "libraryfolders");
+            }
             if (depth == 2) entryName = haveKey ? key : std::string();
             haveKey = false;
             continue;
         }
         if (token == Token::Close) {
-            if (depth > 0) --depth; // a stray brace closes nothing
+            if (depth > 0) {
+                --depth;
+            } else {
+                strayClose = true; // a stray brace closes nothing
+            }
             haveKey = false;
             continue;
         }
@@ -134,6 +153,7 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText) {
         const bool currentLayout = depth == 2 && IsNumber(entryName) && EqualsIgnoringCase(key, "path");
         if (olderLayout || currentLayout) folders.push_back(text);
     }
+    whole = sawList && depth == 0 && !strayClose && !tokens.Broken();
     return folders;
 }
 

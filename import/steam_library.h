@@ -15,6 +15,9 @@ namespace quarrow {
 // path itself. Escapes \\ and \" are undone. Malformed text gives whatever
 // could be read before the damage; it never fails.
 std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText);
+// The same, and whole tells whether the text was a sound list: a
+// "libraryfolders" block, every block closed, no string left open.
+std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool& whole);
 
 // folder + "\steamapps\common\Tomb Raider (I)\GAME.GOG", with the platform's
 // separator. An empty folder still gets the leading separator.
