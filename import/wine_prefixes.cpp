@@ -1,0 +1,136 @@
+#include "wine_prefixes.h"
+
+#include <nlohmann/json.hpp>
+
+#include <string_view>
+
+namespace quarrow {
+namespace {
+
+constexpr std::size_t kMaxConfigBytes = 4 * 1024 * 1024;
+
+// Children of folder that are folders, as host paths.
+void AddSubfolders(const HostFileSystem& host, const std::string& folder, std::vector<std::string>& out) {
+    for (const std::string& name : ListHostFolder(host, folder)) {
+        const std::string path = HostJoin(folder, name);
+        if (CheckHostFolder(host, path).Ok()) out.push_back(path);
+    }
+}
+
+bool IsFullPath(const std::string& path) {
+    return !path.empty() && path.front() == '/';
+}
+
+// Heroic keeps each game's settings in GamesConfig/<appName>.json:
+// {"<appName>": {"winePrefix": "/home/deck/Games/Heroic/Prefixes/default/Game", ...}}.
+void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::vector<std::string>& out) {
+    const std::string folder = HostJoin(configFolder, "GamesConfig");
+    for (const std::string& name : ListHostFolder(log.Host(), folder)) {
+        if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
+        const std::string path = HostJoin(folder, name);
+        std::string text;
+        const PlaceCheck read = ReadHostFile(log.Host(), path, kMaxConfigBytes, text);
+        if (!read.Ok()) {
+            log.Note(path, read);
+            continue;
+        }
+        const nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
+        if (!settings.is_object()) {
+            log.Note(path, PlaceOutcome::Malformed, "not Heroic's game settings");
+            continue;
+        }
+        for (const auto& [game, values] : settings.items()) {
+            if (!values.is_object()) continue;
+            const auto prefix = values.find("winePrefix");
+            if (prefix != values.end() && prefix->is_string() && IsFullPath(prefix->get<std::string>())) {
+                out.push_back(prefix->get<std::string>());
+            }
+        }
+    }
+}
+
+// Lutris keeps each game in a YAML file whose "game" section may name the
+// prefix on a line "  prefix: /home/deck/Games/gog-galaxy". No YAML library
+// is built for Windows, and this one line is all that is needed, so the
+// lines are scanned.
+void AddLutrisGamePrefixes(const HostFileSystem& host, const std::string& folder, std::vector<std::string>& out) {
+    for (const std::string& name : ListHostFolder(host, folder)) {
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".yml") continue;
+        std::string text;
+        if (!ReadHostFile(host, HostJoin(folder, name), kMaxConfigBytes, text).Ok()) continue;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            std::size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            std::string_view line(text.data() + start, end - start);
+            start = end + 1;
+            const std::size_t key = line.find_first_not_of(' ');
+            if (key == std::string_view::npos || line.substr(key, 7) != "prefix:") continue;
+            line.remove_prefix(key + 7);
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
+            while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
+                line.remove_suffix(1);
+            }
+            if (line.size() >= 2 && (line.front() == '\'' || line.front() == '"') && line.back() == line.front()) {
+                line = line.substr(1, line.size() - 2);
+            }
+            if (IsFullPath(std::string(line))) out.emplace_back(line);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host) {
+    std::vector<std::string> folders;
+    const std::string configHome = host.Variable("XDG_CONFIG_HOME");
+    if (IsFullPath(configHome)) folders.push_back(HostJoin(configHome, "heroic"));
+    folders.push_back(HostJoin(host.Home(), ".config/heroic"));
+    folders.push_back(HostJoin(host.Home(), ".var/app/com.heroicgameslauncher.hgl/config/heroic"));
+    return folders;
+}
+
+std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
+    const HostFileSystem& host = log.Host();
+    const std::string home = host.Home();
+    std::vector<std::string> prefixes;
+    const std::string winePrefix = host.Variable("WINEPREFIX");
+    if (IsFullPath(winePrefix)) prefixes.push_back(winePrefix);
+    prefixes.push_back(HostJoin(home, ".wine"));
+
+    // Heroic: the prefix each game's settings name, and its default folders
+    // ~/Games/Heroic/Prefixes/default/<game> (older versions without "default").
+    for (const std::string& config : HeroicConfigFolders(host)) AddHeroicGamePrefixes(log, config, prefixes);
+    AddSubfolders(host, HostJoin(home, "Games/Heroic/Prefixes/default"), prefixes);
+    AddSubfolders(host, HostJoin(home, "Games/Heroic/Prefixes"), prefixes);
+
+    // Lutris: the prefix each game's file names (the files moved from
+    // ~/.config to ~/.local/share over its versions; Flatpak keeps both
+    // below ~/.var), and its default game folder ~/Games/<game>.
+    for (const char* folder : {".local/share/lutris/games", ".config/lutris/games",
+                               ".var/app/net.lutris.Lutris/data/lutris/games",
+                               ".var/app/net.lutris.Lutris/config/lutris/games"}) {
+        AddLutrisGamePrefixes(host, HostJoin(home, folder), prefixes);
+    }
+    AddSubfolders(host, HostJoin(home, "Games"), prefixes);
+    return prefixes;
+}
+
+std::string HostPathInPrefix(const std::string& prefix, const std::string& windowsPath) {
+    // "C:" alone or followed by a separator; "C:GOG" is relative to a folder we cannot know.
+    if (windowsPath.size() < 2 || windowsPath[1] != ':') return {};
+    if (windowsPath.size() > 2 && windowsPath[2] != '\\' && windowsPath[2] != '/') return {};
+    char letter = windowsPath[0];
+    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    if (letter < 'a' || letter > 'z') return {};
+    std::string path = HostJoin(prefix, std::string("dosdevices/") + letter + ':');
+    for (std::size_t i = 2; i < windowsPath.size(); ++i) {
+        const char c = windowsPath[i] == '\\' ? '/' : windowsPath[i];
+        if (c == '/' && path.back() == '/') continue; // no empty levels
+        path.push_back(c);
+    }
+    while (path.back() == '/') path.pop_back();
+    return path;
+}
+
+} // namespace quarrow
