@@ -99,16 +99,18 @@ std::vector<std::string> MountFolders(const HostFileSystem& host) {
 
 SourceReport FindHostDisc(const HostFileSystem& host) {
     PlaceLog log(SourceId::Disc, host);
-    for (const std::string& parent : MountFolders(host)) {
+    const std::vector<std::string> parents = MountFolders(host);
+    for (const std::string& parent : parents) {
         const PlaceCheck folder = CheckHostFolder(host, parent);
         if (!folder.Ok()) {
             log.Note(parent, folder);
             continue;
         }
-        // /media/deck is both a folder of mounts and a child of /media.
-        if (log.SeenBefore(parent)) continue;
         for (const std::string& name : ListHostFolder(host, parent)) {
-            if (LookAtMount(log, HostJoin(parent, name))) return log.Take();
+            const std::string mount = HostJoin(parent, name);
+            // /media/deck is a folder of mounts, looked through already, not one.
+            if (std::find(parents.begin(), parents.end(), mount) != parents.end()) continue;
+            if (LookAtMount(log, mount)) return log.Take();
         }
     }
     for (const char* root : {"/cdrom", "/mnt"}) {

@@ -7,6 +7,10 @@
 
 #include "native_file.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace quarrow {
 namespace {
 
@@ -29,6 +33,31 @@ bool LocalPath(const HostFileSystem& host, const std::string& hostPath, fs::path
     local = NativePath(path);
     return true;
 }
+
+#ifdef _WIN32
+// libstdc++ for Windows cannot open a folder in std::filesystem::equivalent,
+// so folders are compared by volume and file index here (Wine gives the
+// host's inode as the index).
+bool SameFile(const fs::path& a, const fs::path& b) {
+    const auto identity = [](const fs::path& path, BY_HANDLE_FILE_INFORMATION& info) {
+        const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+        CloseHandle(file);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identity(a, first) && identity(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+#else
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+#endif
 
 const PlaceCheck kNoLocalPath{PlaceOutcome::Missing, "not reachable from here"};
 
@@ -72,8 +101,10 @@ PlaceCheck ReadHostFile(const HostFileSystem& host, const std::string& hostPath,
     if (!check.Ok()) return check;
     std::FILE* file = OpenFile(host.Local(hostPath), "rb");
     if (file == nullptr) return {PlaceOutcome::Unreadable, "cannot be opened"};
-    text.resize(maxBytes + 1);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
+    // In blocks, so memory follows the file's size and not the limit.
+    char block[64 * 1024];
+    std::size_t got = 0;
+    while (text.size() <= maxBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
     const bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) return {PlaceOutcome::Unreadable, "cannot be read"};
@@ -123,8 +154,7 @@ bool PlaceLog::SeenBefore(const std::string& hostPath) {
     if (!LocalPath(m_host, hostPath, local)) return false;
     for (const std::string& earlier : m_seen) {
         fs::path earlierLocal;
-        std::error_code error;
-        if (LocalPath(m_host, earlier, earlierLocal) && fs::equivalent(local, earlierLocal, error)) {
+        if (LocalPath(m_host, earlier, earlierLocal) && SameFile(local, earlierLocal)) {
             Note(hostPath, PlaceOutcome::SameAsEarlier, "same as " + earlier);
             return true;
         }
