@@ -10,12 +10,16 @@ const char* const kUsage =
     "Puts the game's DATA and FMV folders where Velmarc can find them.\n"
     "\n"
     "Commands:\n"
-    "  install IMAGE [--dest DIR]   import DATA and FMV from a disc image (GAME.GOG,\n"
-    "                               a raw .bin or a plain .iso) into DIR, by\n"
-    "                               default the current folder\n"
+    "  status [--verbose] [--json]  where the GOG image, the Steam image and the game\n"
+    "                               disc were found; --verbose adds every place looked\n"
+    "                               at and why it was passed over. The default command\n"
     "  install gog|steam|cd [--dest DIR]\n"
-    "                               import from the store client's image or the\n"
-    "                               game disc, where this platform can find them\n"
+    "                               import DATA and FMV from the source that status\n"
+    "                               found into DIR, by default the current folder\n"
+    "  install IMAGE [--dest DIR]   import from a disc image (GAME.GOG, a raw .bin or\n"
+    "                               a plain .iso)\n"
+    "  install FOLDER [--dest DIR]  copy from a folder that holds DATA: a mounted disc\n"
+    "                               or a copy of one (write ./cd for a folder named cd)\n"
     "  list IMAGE                   print the image's files, one path a line, with sizes\n"
     "\n"
     "Options:\n"
@@ -37,8 +41,6 @@ Command Usage(std::string message) {
 
 Command ParseCommandLine(const std::vector<std::string>& args) {
     Command command;
-    if (args.empty()) return Usage("no command given");
-
     std::vector<std::string> positional;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -61,15 +63,31 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
                 command.destination = arg.substr(7);
             }
             if (command.destination.empty()) return Usage("--dest needs a folder");
+        } else if (arg == "--verbose" || arg == "-v") {
+            command.verbose = true;
+        } else if (arg == "--json") {
+            command.json = true;
         } else {
             return Usage("unknown option " + arg);
         }
     }
 
-    if (positional.empty()) return Usage("no command given");
+    // Options alone, like no arguments at all, ask for the status.
+    if (positional.empty()) positional.push_back("status");
     const std::string& verb = positional[0];
+    if (verb != "status" && (command.verbose || command.json)) {
+        return Usage(std::string(command.verbose ? "--verbose" : "--json") + " goes with status only");
+    }
+    if (verb == "status") {
+        if (positional.size() > 1) return Usage("status takes no arguments");
+        if (!command.destination.empty()) return Usage("status takes no --dest");
+        command.action = Action::Status;
+        return command;
+    }
     if (verb == "install" || verb == "list") {
-        if (positional.size() < 2) return Usage(verb + " needs an image");
+        if (positional.size() < 2) {
+            return Usage(verb == "install" ? "install needs gog, steam, cd, an image or a folder" : "list needs an image");
+        }
         if (positional.size() > 2) return Usage("too many arguments for " + verb);
         command.action = verb == "install" ? Action::Install : Action::List;
         command.source = positional[1];

@@ -6,12 +6,14 @@
 
 namespace quarrow::cli {
 
-enum class Action { Help, Version, Install, List, UsageError };
+enum class Action { Help, Version, Status, Install, List, UsageError };
 
 struct Command {
     Action action = Action::Help;
-    std::string source;      // an image path, or one of gog, steam, cd
+    std::string source;      // an image path, a folder holding DATA, or one of gog, steam, cd
     std::string destination; // --dest; the current folder when empty
+    bool verbose = false;    // status: every place looked at
+    bool json = false;       // status: as a JSON document
     std::string error;       // for UsageError
 };
 

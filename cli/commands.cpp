@@ -6,28 +6,13 @@
 
 #include "file_reader.h"
 #include "import_job.h"
+#include "install_source.h"
 #include "native_file.h"
 #include "progress_display.h"
-#include "sources.h"
 #include "tree_walker.h"
 
 namespace quarrow::cli {
 namespace {
-
-enum class SourceKind { Image, Gog, Steam, Disc };
-
-SourceKind KindOf(const std::string& source) {
-    // A file of that name wins, so an image called "cd" can still be named.
-    std::FILE* file = OpenFile(source, "rb");
-    if (file != nullptr) {
-        std::fclose(file);
-        return SourceKind::Image;
-    }
-    if (source == "gog") return SourceKind::Gog;
-    if (source == "steam") return SourceKind::Steam;
-    if (source == "cd") return SourceKind::Disc;
-    return SourceKind::Image;
-}
 
 int Fail(const std::string& what) {
     std::fprintf(stderr, "quarrow: %s\n", what.c_str());
@@ -48,19 +33,15 @@ int RunInstall(const Command& command) {
         display.Show(progress);
     };
 
-    const SourceKind kind = KindOf(command.source);
-    std::string source = command.source;
-    if (kind != SourceKind::Image) {
-        const SourceId id = kind == SourceKind::Gog     ? SourceId::Gog
-                            : kind == SourceKind::Steam ? SourceId::Steam
-                                                        : SourceId::Disc;
-        source = MakePlatformSourceFinder()->Find(id).path;
-        if (source.empty()) {
-            return Fail(kind == SourceKind::Disc ? "no game disc was found" : "no " + command.source + " image was found");
-        }
+    const InstallSource found = ResolveInstallSource(command.source);
+    if (!found.error.empty()) return Fail(found.error);
+    const std::string& source = found.path;
+    if (found.isDisc) {
+        const std::string conflict = DiscCopyConflict(source, options.destination);
+        if (!conflict.empty()) return Fail(conflict);
     }
 
-    const ExtractResult result = kind == SourceKind::Disc ? ImportDisc(source, options) : ImportImage(source, options);
+    const ExtractResult result = found.isDisc ? ImportDisc(source, options) : ImportImage(source, options);
     display.Finish();
     if (result != ExtractOk) return Fail("import from " + source + " failed: " + ExtractResultMessage(result));
     // A sound image of some other disc extracts nothing; saying "done" then

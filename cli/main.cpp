@@ -6,6 +6,7 @@
 
 #include "command_line.h"
 #include "commands.h"
+#include "status_command.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -21,6 +22,7 @@ int Run(const std::vector<std::string>& args) {
     switch (command.action) {
     case Action::Help: std::fputs(kUsage, stdout); return 0;
     case Action::Version: std::printf("quarrow %s\n", kVersion); return 0;
+    case Action::Status: return RunStatus(command);
     case Action::Install: return RunInstall(command);
     case Action::List: return RunList(command);
     case Action::UsageError: break;

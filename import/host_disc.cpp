@@ -106,7 +106,9 @@ SourceReport FindHostDisc(const HostFileSystem& host) {
             log.Note(parent, folder);
             continue;
         }
-        for (const std::string& name : ListHostFolder(host, parent)) {
+        const std::vector<std::string> names = ListHostFolder(host, parent);
+        if (names.empty()) log.Note(parent, PlaceOutcome::ImageAbsent, "nothing mounted there");
+        for (const std::string& name : names) {
             const std::string mount = HostJoin(parent, name);
             // /media/deck is a folder of mounts, looked through already, not one.
             if (std::find(parents.begin(), parents.end(), mount) != parents.end()) continue;

@@ -1,0 +1,25 @@
+#pragma once
+// What `quarrow install` takes its files from: a found source (gog, steam,
+// cd), an image file, or a folder that holds DATA (a mounted disc or a copy).
+
+#include <string>
+
+namespace quarrow::cli {
+
+struct InstallSource {
+    bool isDisc = false; // copied as a disc; otherwise read as an image
+    std::string path;    // the image, or the disc's root folder
+    std::string error;   // why there is none; empty when path is good
+};
+
+// An existing file is an image whatever its name, so an image called "cd"
+// can still be named; then the words gog, steam and cd; then a folder (write
+// ./cd for a folder of that name). Anything else is left to the image import
+// to report as a file that cannot be opened.
+InstallSource ResolveInstallSource(const std::string& argument);
+
+// Why a disc copy from root into destination must not start (the same
+// folder, or a destination inside the folders it copies); empty when none.
+std::string DiscCopyConflict(const std::string& root, const std::string& destination);
+
+} // namespace quarrow::cli

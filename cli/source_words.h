@@ -1,0 +1,18 @@
+#pragma once
+// How the command line names the sources and what it found, in the words
+// the dialog uses for a row's state.
+
+#include "sources.h"
+
+namespace quarrow::cli {
+
+// "gog", "steam", "cd": the words of `quarrow install`.
+const char* SourceKeyword(SourceId source);
+// "GOG", "Steam", "CD", as the dialog's rows are labelled.
+const char* SourceTitle(SourceId source);
+// "Ready to import" or "Not found".
+const char* SourceState(const SourceReport& report);
+// One word or two for a place looked at ("missing", "same as earlier").
+const char* OutcomeWords(PlaceOutcome outcome);
+
+} // namespace quarrow::cli

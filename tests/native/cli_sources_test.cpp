@@ -1,0 +1,204 @@
+// quarrow status and quarrow install gog|steam|cd|FOLDER as a user runs
+// them, with HOME pointing at a fake home that the test lays out.
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "image_writer.h"
+#include "scratch_dir.h"
+#include "tool_runner.h"
+
+namespace quarrow::test {
+namespace {
+
+const std::vector<FileSpec> kDisc = {
+    {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
+    {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},
+    {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
+    {"OTHER/X.DAT;1", PatternBytes(40, 5)},
+};
+
+const Tree kImported = {
+    {"DATA/", {}},
+    {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
+    {"DATA/SUB/", {}},
+    {"DATA/SUB/MAP.DAT", PatternBytes(12, 2)},
+    {"FMV/", {}},
+    {"FMV/INTRO.AVI", PatternBytes(3000, 4)},
+};
+
+// The game's files as a mounted disc or a copy of one shows them.
+const Tree kDiscFolder = {
+    {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
+    {"DATA/SUB/MAP.DAT", PatternBytes(12, 2)},
+    {"FMV/INTRO.AVI", PatternBytes(3000, 4)},
+    {"OTHER/X.DAT", PatternBytes(40, 5)},
+};
+
+const std::string kSteamImage = "home/.local/share/Steam/steamapps/common/Tomb Raider (I)/GAME.GOG";
+const std::string kGogFolder = "home/Games/Heroic/Tomb Raider";
+
+class CommandLineSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(m_dir / "home");
+        std::filesystem::create_directories(Dest());
+    }
+
+    std::string Home() const { return m_dir / "home"; }
+    std::string Dest() const { return m_dir / "dest"; }
+
+    // The image in Steam's folder, and ~/.steam/steam linking to it as Steam makes it.
+    void PlantSteamImage() const {
+        PlantTree(m_dir.Path(), {{kSteamImage, WrapRawMode1(BuildImage(kDisc))}});
+        std::filesystem::create_directories(m_dir / "home/.steam");
+        std::filesystem::create_directory_symlink("../.local/share/Steam", m_dir / "home/.steam/steam");
+    }
+    // Heroic's list names the game's folder; withImage puts GAME.GOG in it.
+    void PlantHeroic(bool withImage) const {
+        const std::string list = "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"" +
+                                 (m_dir / kGogFolder) + "\", \"platform\": \"windows\"}]}";
+        PlantTree(m_dir.Path(), {{"home/.config/heroic/gog_store/installed.json", Bytes(list.begin(), list.end())}});
+        if (withImage) PlantTree(m_dir.Path(), {{kGogFolder + "/GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    }
+
+    // quarrow with HOME at the fake home and no store client settings of the
+    // machine's own user; the disc search still sees the machine's mounts.
+    RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) const {
+        std::vector<std::string> command = {"-u",        "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX",
+                                            "HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI};
+        command.insert(command.end(), args.begin(), args.end());
+        return RunProgram("env", command, cwd);
+    }
+
+    ScratchDir m_dir{"quarrow-cli-sources"};
+};
+
+TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
+    PlantSteamImage();
+    PlantHeroic(false);
+    const RunResult run = Quarrow({"status", "--json", "--verbose"}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    const nlohmann::json& sources = document.at("sources");
+    ASSERT_EQ(sources.size(), 3u);
+    const char* const order[] = {"gog", "steam", "cd"};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const nlohmann::json& source = sources[i];
+        EXPECT_EQ(source.at("source"), order[i]);
+        const bool found = source.at("found").get<bool>();
+        EXPECT_EQ(source.at("state"), found ? "Ready to import" : "Not found");
+        EXPECT_EQ(source.at("path").get<std::string>().empty(), !found);
+        ASSERT_TRUE(source.at("searched").is_array());
+        EXPECT_FALSE(source.at("searched").empty()) << order[i] << " tells where it looked";
+    }
+
+    EXPECT_FALSE(sources[0].at("found").get<bool>()) << "Heroic lists the game, but its image is gone";
+    bool listRead = false;
+    bool imageAbsent = false;
+    for (const nlohmann::json& place : sources[0].at("searched")) {
+        listRead = listRead || (place.at("place") == Home() + "/.config/heroic/gog_store/installed.json" &&
+                                place.at("outcome") == "read");
+        imageAbsent = imageAbsent || (place.at("place") == m_dir / (kGogFolder + "/GAME.GOG") &&
+                                      place.at("outcome") == "absent");
+    }
+    EXPECT_TRUE(listRead) << run.out;
+    EXPECT_TRUE(imageAbsent) << run.out;
+
+    EXPECT_TRUE(sources[1].at("found").get<bool>());
+    EXPECT_EQ(sources[1].at("path"), Home() + "/.steam/steam/steamapps/common/Tomb Raider (I)/GAME.GOG")
+        << "the first root, a link";
+}
+
+TEST_F(CommandLineSources, StatusIsTheDefaultAndShowsOneRowPerSource) {
+    PlantHeroic(true);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"status"}}) {
+        const RunResult run = Quarrow(args, m_dir.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> lines = Lines(run.out);
+        ASSERT_EQ(lines.size(), 3u) << run.out;
+        EXPECT_EQ(lines[0], "GOG    Ready to import  " + (m_dir / kGogFolder) + "/GAME.GOG");
+        EXPECT_EQ(lines[1], "Steam  Not found");
+        EXPECT_EQ(lines[2].rfind("CD     ", 0), 0u) << lines[2];
+    }
+
+    const RunResult verbose = Quarrow({"status", "-v"}, m_dir.Path());
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    EXPECT_NE(verbose.out.find("missing          " + Home() + "/.steam/steam"), std::string::npos) << verbose.out;
+}
+
+TEST_F(CommandLineSources, InstallFromTheFoundSources) {
+    PlantSteamImage();
+    PlantHeroic(true);
+    for (const char* source : {"steam", "gog"}) {
+        SCOPED_TRACE(source);
+        std::filesystem::remove_all(Dest());
+        std::filesystem::create_directory(Dest());
+        const RunResult run = Quarrow({"install", source, "--dest", Dest()}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SnapshotTree(Dest()), kImported);
+    }
+}
+
+TEST_F(CommandLineSources, InstallFromASourceNotFoundSaysWhereToLook) {
+    PlantHeroic(false);
+    for (const char* source : {"gog", "steam"}) {
+        const RunResult run = Quarrow({"install", source, "--dest", Dest()}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find("status --verbose"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(SnapshotTree(Dest()), Tree{});
+}
+
+TEST_F(CommandLineSources, InstallFolderCopiesItAsADisc) {
+    PlantTree(m_dir / "disc", kDiscFolder);
+    const RunResult run = Quarrow({"install", m_dir / "disc", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+
+    // A folder named like a source is reached by its path.
+    PlantTree(m_dir / "cd", kDiscFolder);
+    std::filesystem::remove_all(Dest());
+    std::filesystem::create_directory(Dest());
+    const RunResult named = Quarrow({"install", "./cd", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(named.exitCode, 0) << named.err;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+TEST_F(CommandLineSources, InstallFolderRefusesWhatItCannotCopy) {
+    PlantTree(m_dir / "disc", kDiscFolder);
+    PlantTree(m_dir / "empty", {{"FMV/INTRO.AVI", PatternBytes(3, 1)}});
+    struct Case {
+        const char* name;
+        std::string folder;
+        std::string dest;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"NoDataFolder", m_dir / "empty", Dest(), "holds no DATA folder"},
+        {"IntoItself", m_dir / "disc", m_dir / "disc", "the folder it would copy from"},
+        {"IntoItsOwnData", m_dir / "disc", m_dir / "disc/DATA/SUB", "inside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Tree before = SnapshotTree(m_dir.Path());
+        const RunResult run = Quarrow({"install", c.folder, "--dest", c.dest}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(SnapshotTree(m_dir.Path()), before) << "nothing written";
+    }
+}
+
+} // namespace
+} // namespace quarrow::test
