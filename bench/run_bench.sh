@@ -64,7 +64,7 @@ compare() {
   local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6
   echo "== $title: $runs timed runs of each, alternating, warm page cache"
   printf '%4s  %10s  %10s  %7s  %12s\n' run quarrow_s "${name_b}_s" ratio quarrow_rss
-  : >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all"
+  : >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all" ; : >"$work/cpu_a" ; : >"$work/cpu_b"
   local i a b rss ratio
   for ((i = 1; i <= runs; i++)); do
     if ((i % 2 == 1)); then
@@ -72,19 +72,29 @@ compare() {
     else
       b=$("$fn_b" "$work/rss_b"); a=$("$fn_a" "$work/rss_a")
     fi
-    rss=$(tail -n 1 "$work/rss_a")
+    rss=$(tail -n 1 "$work/rss_a" | cut -d ' ' -f 1)
+    tail -n 1 "$work/rss_a" | awk '{ print $2 + $3 }' >>"$work/cpu_a"
+    tail -n 1 "$work/rss_b" | awk '{ print $2 + $3 }' >>"$work/cpu_b"
     ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
     echo "$a" >>"$work/a"; echo "$b" >>"$work/b"; echo "$ratio" >>"$work/ratios"; echo "$rss" >>"$work/rss_all"
     printf '%4d  %10s  %10s  %7s  %8.1f MiB\n' "$i" "$a" "$b" "$ratio" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
   done
-  local ma mb mr rss_max rss_med
+  local ma mb mr rss_max rss_med least_a least_b cpu_a cpu_b
   ma=$(median "$work/a"); mb=$(median "$work/b"); mr=$(median "$work/ratios")
+  least_a=$(sort -g "$work/a" | head -n 1); least_b=$(sort -g "$work/b" | head -n 1)
+  cpu_a=$(median "$work/cpu_a"); cpu_b=$(median "$work/cpu_b")
   rss_max=$(sort -g "$work/rss_all" | tail -n 1); rss_med=$(median "$work/rss_all")
   echo "== result, $title ($runs runs each, warm page cache, $(nproc) cores)"
   awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" 'BEGIN {
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", na ":", a, bytes / a / 1e6
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", nb ":", b, bytes / b / 1e6
     printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f; target at most 1.30)\n", a / b, r
+  }'
+  # Storage stalls on a shared machine hit single runs at random; the
+  # fastest runs and the CPU time (user + system) are less disturbed.
+  awk -v a="$least_a" -v b="$least_b" -v ca="$cpu_a" -v cb="$cpu_b" 'BEGIN {
+    printf "fastest runs:               %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
+    printf "median CPU time:            %.3f s against %.3f s, ratio %.3f\n", ca, cb, ca / cb
   }'
   awk -v m="$rss_med" -v x="$rss_max" 'BEGIN {
     printf "peak memory of quarrow:     %.1f MiB median, %.1f MiB largest (max RSS; target under 32 MiB)\n", m / 1024, x / 1024 }'
@@ -109,7 +119,7 @@ if [ "$image_part" = 1 ]; then
     mkdir "$work/dest"
     sync
     local t0=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$1" "$quarrow" install "$image" --dest "$work/dest" >/dev/null
+    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$image" --dest "$work/dest" >/dev/null
     local t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
   }
@@ -117,7 +127,7 @@ if [ "$image_part" = 1 ]; then
     rm -f "$work/out.bin"
     sync
     local t0=$EPOCHREALTIME
-    /usr/bin/time -f %M -o "$1" "$baseline" "$image" "$work/out.bin"
+    /usr/bin/time -f '%M %U %S' -o "$1" "$baseline" "$image" "$work/out.bin"
     local t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
   }
@@ -143,7 +153,7 @@ run_folder_a() {
   mkdir "$work/dest"
   sync
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
+  /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
@@ -152,7 +162,7 @@ run_folder_b() {
   mkdir "$work/cp"
   sync
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
+  /usr/bin/time -f '%M %U %S' -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
