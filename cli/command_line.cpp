@@ -5,14 +5,15 @@ namespace quarrow::cli {
 const char* const kVersion = "1.1.0.1";
 
 const char* const kUsage =
-    "Usage: quarrow <command> [options]\n"
+    "Usage: quarrow [command] [options]\n"
     "\n"
     "Puts the game's DATA and FMV folders where Velmarc can find them.\n"
     "\n"
     "Commands:\n"
     "  status [--verbose] [--json]  where the GOG image, the Steam image and the game\n"
-    "                               disc were found; --verbose adds every place looked\n"
-    "                               at and why it was passed over. The default command\n"
+    "                               disc are (also with no command); --verbose adds\n"
+    "                               every place looked at and why it was passed over,\n"
+    "                               --json prints the same as a JSON document\n"
     "  install gog|steam|cd [--dest DIR]\n"
     "                               import DATA and FMV from the source that status\n"
     "                               found into DIR, by default the current folder\n"
@@ -86,7 +87,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (verb == "install" || verb == "list") {
         if (positional.size() < 2) {
-            return Usage(verb == "install" ? "install needs gog, steam, cd, an image or a folder" : "list needs an image");
+            return Usage(verb == "install" ? "install needs gog, steam, cd, an image or a folder"
+                                           : "list needs an image");
         }
         if (positional.size() > 2) return Usage("too many arguments for " + verb);
         command.action = verb == "install" ? Action::Install : Action::List;

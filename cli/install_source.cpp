@@ -78,8 +78,9 @@ InstallSource ResolveInstallSource(const std::string& argument) {
         source.isDisc = id == SourceId::Disc;
         source.path = report.path;
         if (!report.Found()) {
-            source.error = std::string(source.isDisc ? "no game disc was found" : "no " + argument + " image was found") +
-                           "; 'quarrow status --verbose' shows where it looked";
+            source.error =
+                std::string(source.isDisc ? "no game disc was found" : "no " + argument + " image was found") +
+                "; 'quarrow status --verbose' shows where it looked";
         }
         return source;
     }

@@ -44,9 +44,8 @@ std::string StatusJson(const std::vector<SourceReport>& reports, bool verbose) {
         if (verbose) {
             nlohmann::ordered_json searched = nlohmann::ordered_json::array();
             for (const SearchedPlace& place : report.searched) {
-                searched.push_back({{"place", place.place},
-                                    {"outcome", OutcomeWords(place.outcome)},
-                                    {"detail", place.detail}});
+                searched.push_back(
+                    {{"place", place.place}, {"outcome", OutcomeWords(place.outcome)}, {"detail", place.detail}});
             }
             source["searched"] = std::move(searched);
         }
@@ -54,8 +53,8 @@ std::string StatusJson(const std::vector<SourceReport>& reports, bool verbose) {
     }
     // A path need not be UTF-8 on Linux; such bytes become U+FFFD instead of
     // ending the program. Keys keep the order written here.
-    return nlohmann::ordered_json{{"sources", std::move(sources)}}.dump(2, ' ', false,
-                                                                 nlohmann::ordered_json::error_handler_t::replace) +
+    return nlohmann::ordered_json{{"sources", std::move(sources)}}.dump(
+               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
            "\n";
 }
 

@@ -75,7 +75,8 @@ bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
     }
     std::string gamePath;
     RegistryTextResult result = RegistryTextResult::NoValue;
-    for (const char* key : {"Software\\GOG.com\\Games\\1207663463", "Software\\Wow6432Node\\GOG.com\\Games\\1207663463"}) {
+    for (const char* key :
+         {"Software\\GOG.com\\Games\\1207663463", "Software\\Wow6432Node\\GOG.com\\Games\\1207663463"}) {
         result = ReadWineRegistryString(text, key, "path", gamePath);
         if (result == RegistryTextResult::Malformed || !gamePath.empty()) break;
     }

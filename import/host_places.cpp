@@ -40,8 +40,8 @@ bool LocalPath(const HostFileSystem& host, const std::string& hostPath, fs::path
 // host's inode as the index).
 bool SameFile(const fs::path& a, const fs::path& b) {
     const auto identity = [](const fs::path& path, BY_HANDLE_FILE_INFORMATION& info) {
-        const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) return false;
         const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
         CloseHandle(file);

@@ -16,7 +16,7 @@ inline constexpr SourceId kAllSources[] = {SourceId::Gog, SourceId::Steam, Sourc
 // Why a place that was looked at was passed over, or that it gave the source.
 enum class PlaceOutcome {
     Found,         // the source is here
-    Followed,      // a list of further places (libraryfolders.vdf, installed.json) was read
+    Followed,      // read, and it told where to look next (libraryfolders.vdf, a registry value)
     Missing,       // no such file or folder (a dangling link included)
     Malformed,     // a file that should tell where to look could not be read as such
     ImageAbsent,   // the place is sound but holds no image or disc of the game

@@ -48,7 +48,7 @@ void NoteValue(SourceReport& report, const char* name, const std::wstring& value
     } else if (!Utf8FromWide(value, utf8)) {
         report.searched.push_back({name, PlaceOutcome::Malformed, "not valid text"});
     } else {
-        report.searched.push_back({name, PlaceOutcome::Found, utf8});
+        report.searched.push_back({name, PlaceOutcome::Followed, utf8});
     }
 }
 

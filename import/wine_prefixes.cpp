@@ -87,6 +87,7 @@ std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host) {
     if (IsFullPath(configHome)) folders.push_back(HostJoin(configHome, "heroic"));
     folders.push_back(HostJoin(host.Home(), ".config/heroic"));
     folders.push_back(HostJoin(host.Home(), ".var/app/com.heroicgameslauncher.hgl/config/heroic"));
+    folders.push_back(HostJoin(host.Home(), "Library/Application Support/heroic")); // macOS
     return folders;
 }
 
@@ -107,9 +108,9 @@ std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
     // Lutris: the prefix each game's file names (the files moved from
     // ~/.config to ~/.local/share over its versions; Flatpak keeps both
     // below ~/.var), and its default game folder ~/Games/<game>.
-    for (const char* folder : {".local/share/lutris/games", ".config/lutris/games",
-                               ".var/app/net.lutris.Lutris/data/lutris/games",
-                               ".var/app/net.lutris.Lutris/config/lutris/games"}) {
+    for (const char* folder :
+         {".local/share/lutris/games", ".config/lutris/games", ".var/app/net.lutris.Lutris/data/lutris/games",
+          ".var/app/net.lutris.Lutris/config/lutris/games"}) {
         AddLutrisGamePrefixes(host, HostJoin(home, folder), prefixes);
     }
     AddSubfolders(host, HostJoin(home, "Games"), prefixes);

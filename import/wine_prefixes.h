@@ -9,8 +9,8 @@
 
 namespace quarrow {
 
-// Heroic's settings folders: $XDG_CONFIG_HOME/heroic, ~/.config/heroic and
-// the Flatpak's, in that order.
+// Heroic's settings folders: $XDG_CONFIG_HOME/heroic, ~/.config/heroic, the
+// Flatpak's and macOS's, in that order.
 std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host);
 
 // Every prefix that may be one, as host paths, in the order to look:

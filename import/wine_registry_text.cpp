@@ -160,8 +160,8 @@ bool UnescapeWineString(std::string_view escaped, std::string& utf8) {
     return joiner.Complete();
 }
 
-RegistryTextResult ReadWineRegistryString(std::string_view text, std::string_view keyPath,
-                                          std::string_view valueName, std::string& value) {
+RegistryTextResult ReadWineRegistryString(std::string_view text, std::string_view keyPath, std::string_view valueName,
+                                          std::string& value) {
     value.clear();
     if (text.substr(0, kHeader.size()) != kHeader) return RegistryTextResult::Malformed;
     RegistryTextResult result = RegistryTextResult::NoValue;

@@ -32,7 +32,8 @@ struct GogCase {
 };
 
 const std::string kHeroic = "/home/deck/.config/heroic/gog_store/installed.json";
-const std::string kHeroicFlatpak = "/home/deck/.var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json";
+const std::string kHeroicFlatpak =
+    "/home/deck/.var/app/com.heroicgameslauncher.hgl/config/heroic/gog_store/installed.json";
 const std::string kGameFolder = "/home/deck/Games/Heroic/Tomb Raider";
 
 std::string Installed(const std::string& entries) {
@@ -73,6 +74,14 @@ const GogCase kCases[] = {
      {},
      kGameFolder + "/GAME.GOG",
      {{kHeroic, PlaceOutcome::Missing}}},
+    {"HeroicOnMacOs",
+     {{"/home/deck/Library/Application Support/heroic/gog_store/installed.json",
+       Installed(Entry("\"1207663463\"", kGameFolder))},
+      {kGameFolder + "/GAME.GOG", "image"}},
+     {},
+     {},
+     kGameFolder + "/GAME.GOG",
+     {}},
     {"HeroicInXdgConfigHome",
      {{"/cfg/heroic/gog_store/installed.json", Installed(Entry("\"1207663463\"", kGameFolder))},
       {kGameFolder + "/GAME.GOG", "image"}},
@@ -105,8 +114,7 @@ const GogCase kCases[] = {
      {},
      {},
      "",
-     {{kHeroic, PlaceOutcome::Malformed},
-      {"/home/deck/.config/heroic/GamesConfig/x.json", PlaceOutcome::Malformed}}},
+     {{kHeroic, PlaceOutcome::Malformed}, {"/home/deck/.config/heroic/GamesConfig/x.json", PlaceOutcome::Malformed}}},
     {"HeroicEntryWithoutInstallPath",
      {{kHeroic, Installed("{\"appName\": \"1207663463\"}")}},
      {},
@@ -115,10 +123,10 @@ const GogCase kCases[] = {
      {{kHeroic, PlaceOutcome::Malformed}}},
     {"PrefixWithEscapedCharacters",
      {{"/home/deck/prefix/system.reg", SystemReg(kGameKey, "\"path\"=\"C:\\\\GOG Games\\\\\\x00dcber na\\xefve\"")},
-      {"/home/deck/prefix/drive_c/GOG Games/\xC3\x9C" "ber na\xC3\xAFve/GAME.GOG", "image"}},
+      {"/home/deck/prefix/drive_c/GOG Games/Über naïve/GAME.GOG", "image"}},
      {{"/home/deck/prefix/dosdevices/c:", "../drive_c"}},
      {{"WINEPREFIX", "/home/deck/prefix"}},
-     "/home/deck/prefix/dosdevices/c:/GOG Games/\xC3\x9C" "ber na\xC3\xAFve/GAME.GOG",
+     "/home/deck/prefix/dosdevices/c:/GOG Games/Über naïve/GAME.GOG",
      {{"/home/deck/prefix/system.reg", PlaceOutcome::Followed}}},
     {"DefaultPrefix32BitKeyAfterAnEmptyValue",
      {{"/home/deck/.wine/system.reg",

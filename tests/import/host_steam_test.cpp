@@ -170,11 +170,11 @@ TEST(HostSteamRoots, EveryRootIsLookedAtWhenNoneHoldsTheImage) {
     FakeHost host;
     const SourceReport report = FindHostSteamImage(host);
     EXPECT_FALSE(report.Found());
-    for (const std::string& root : std::vector<std::string>{
-             "/home/deck/.steam/steam", "/home/deck/.steam/root", kNative, kFlatpak,
-          std::string("/home/deck/.var/app/com.valvesoftware.Steam/data/Steam"),
-          std::string("/home/deck/snap/steam/common/.local/share/Steam"),
-          std::string("/home/deck/Library/Application Support/Steam")}) {
+    for (const std::string& root :
+         std::vector<std::string>{"/home/deck/.steam/steam", "/home/deck/.steam/root", kNative, kFlatpak,
+                                  std::string("/home/deck/.var/app/com.valvesoftware.Steam/data/Steam"),
+                                  std::string("/home/deck/snap/steam/common/.local/share/Steam"),
+                                  std::string("/home/deck/Library/Application Support/Steam")}) {
         EXPECT_EQ(NotedFor(report, root).outcome, PlaceOutcome::Missing) << root;
         EXPECT_TRUE(NotedFor(report, root).lookedAt) << root;
     }

@@ -70,8 +70,8 @@ protected:
     // quarrow with HOME at the fake home and no store client settings of the
     // machine's own user; the disc search still sees the machine's mounts.
     RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) const {
-        std::vector<std::string> command = {"-u",        "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX",
-                                            "HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI};
+        std::vector<std::string> command = {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX"};
+        command.insert(command.end(), {"HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI});
         command.insert(command.end(), args.begin(), args.end());
         return RunProgram("env", command, cwd);
     }
@@ -106,8 +106,8 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
     for (const nlohmann::json& place : sources[0].at("searched")) {
         listRead = listRead || (place.at("place") == Home() + "/.config/heroic/gog_store/installed.json" &&
                                 place.at("outcome") == "read");
-        imageAbsent = imageAbsent || (place.at("place") == m_dir / (kGogFolder + "/GAME.GOG") &&
-                                      place.at("outcome") == "absent");
+        imageAbsent =
+            imageAbsent || (place.at("place") == m_dir / (kGogFolder + "/GAME.GOG") && place.at("outcome") == "absent");
     }
     EXPECT_TRUE(listRead) << run.out;
     EXPECT_TRUE(imageAbsent) << run.out;
@@ -115,6 +115,17 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
     EXPECT_TRUE(sources[1].at("found").get<bool>());
     EXPECT_EQ(sources[1].at("path"), Home() + "/.steam/steam/steamapps/common/Tomb Raider (I)/GAME.GOG")
         << "the first root, a link";
+}
+
+TEST_F(CommandLineSources, StatusJsonCarriesPathsThatAreNotUtf8) {
+    // Linux names are bytes; a library named in Latin-1 must not end the program.
+    const std::string vdf = "\"libraryfolders\"\n{\n\t\"1\"\n\t{\n\t\t\"path\"\t\t\"/mnt/sp\xe9l\"\n\t}\n}\n";
+    PlantTree(m_dir.Path(), {{"home/.local/share/Steam/steamapps/libraryfolders.vdf", Bytes(vdf.begin(), vdf.end())}});
+    const RunResult run = Quarrow({"status", "--json", "--verbose"}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    EXPECT_NE(run.out.find("/mnt/sp\xEF\xBF\xBDl"), std::string::npos) << "U+FFFD for the byte\n" << run.out;
 }
 
 TEST_F(CommandLineSources, StatusIsTheDefaultAndShowsOneRowPerSource) {

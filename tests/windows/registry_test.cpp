@@ -224,7 +224,7 @@ TEST_F(RegistryTest, PlatformFinderReportsInUtf8) {
     EXPECT_EQ(gog.source, SourceId::Gog);
     EXPECT_EQ(gog.path, folder + "\\GAME.GOG");
     ASSERT_EQ(gog.searched.size(), 2u) << "the value, then the image; no fallback read";
-    EXPECT_EQ(gog.searched[0].outcome, PlaceOutcome::Found);
+    EXPECT_EQ(gog.searched[0].outcome, PlaceOutcome::Followed);
     EXPECT_EQ(gog.searched[0].detail, folder);
     EXPECT_EQ(gog.searched[1].place, gog.path);
     EXPECT_EQ(gog.searched[1].outcome, PlaceOutcome::Found);
