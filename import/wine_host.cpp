@@ -52,7 +52,6 @@ std::string EnvironmentVariable(const std::string& name) {
     const std::wstring wideName = WideFromUtf8(name);
     std::vector<wchar_t> buffer(256);
     for (;;) {
-        SetLastError(ERROR_SUCCESS);
         const DWORD length = GetEnvironmentVariableW(wideName.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return {};
         if (length < buffer.size()) {

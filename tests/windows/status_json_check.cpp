@@ -1,12 +1,17 @@
 // status_json_check: reads back what `quarrow status --json` printed and
-// checks each source named on the command line, for the Wine host test.
+// checks each source named on the command line, for the Wine host test; run
+// with the same host environment, it checks that the dialog's functions
+// agree.
 //
 //   status_json_check FILE gog=HOST_PATH steam=HOST_PATH cd=HOST_PATH
 //
 // A source with a host path must be "Ready to import" and its path must
 // open that same file or folder of the host; "none" means "Not found" with
-// no path. Exit status 0 when everything holds; otherwise the JSON and each
-// difference are printed and the status is 1.
+// no path. The dialog's GetGogImagePath and GetSteamImagePath must give a
+// path that FindFirstFileW finds and that opens the same file (or, for
+// "none", one it does not find), and FindDiscRoot the same folder ending in
+// "\" (or nothing). Exit status 0 when everything holds; otherwise the JSON
+// and each difference are printed and the status is 1.
 
 #include <windows.h>
 
@@ -18,6 +23,7 @@
 
 #include "native_file.h"
 #include "utf8.h"
+#include "win_sources.h"
 #include "wine_host.h"
 
 namespace {
@@ -60,6 +66,34 @@ bool SameFileOrFolder(const std::string& a, const std::string& b) {
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+bool DialogFinds(const std::wstring& path) {
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(path.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return false;
+    FindClose(search);
+    return true;
+}
+
+// What the dialog's function for source gives, against the host path.
+std::string CheckDialog(const std::string& name, const std::string& hostPath) {
+    const bool none = hostPath == "none";
+    const std::string local = none ? std::string() : quarrow::LocalPathOf(hostPath);
+    std::wstring found;
+    if (name == "cd") {
+        found = quarrow::FindDiscRoot();
+        if (none) return found.empty() ? std::string() : "FindDiscRoot gave a root: " + Narrow(found.c_str());
+        if (found.empty() || found.back() != L'\\') return "FindDiscRoot gave no root ending in \\: " + Narrow(found.c_str());
+    } else {
+        found = name == "gog" ? quarrow::GetGogImagePath() : quarrow::GetSteamImagePath();
+        if (none) return DialogFinds(found) ? "the dialog would find " + Narrow(found.c_str()) : std::string();
+        if (!DialogFinds(found)) return "the dialog does not find " + Narrow(found.c_str());
+    }
+    if (!SameFileOrFolder(Narrow(found.c_str()), local)) {
+        return "the dialog's " + name + " is " + Narrow(found.c_str()) + ", not the host's " + hostPath;
+    }
+    return {};
+}
+
 // One expectation "name=host path"; the difference, or empty when it holds.
 std::string Check(const json& document, const std::string& expectation) {
     const std::size_t equals = expectation.find('=');
@@ -68,6 +102,7 @@ std::string Check(const json& document, const std::string& expectation) {
     const std::string hostPath = expectation.substr(equals + 1);
     const json* entry = SourceEntry(document, name);
     if (entry == nullptr) return name + ": no entry";
+    if (const std::string dialog = CheckDialog(name, hostPath); !dialog.empty()) return name + ": " + dialog;
 
     const std::string state = StringMember(*entry, "state");
     const std::string path = StringMember(*entry, "path");

@@ -18,9 +18,10 @@ cli=$1
 check=$2
 
 # run_and_check DISC: status --json as the player runs it, with the fake
-# home and none of this machine's own XDG folders; the checker reads the
-# JSON back and tests each source's state and that its path opens the host
-# file named here ("none": not found).
+# home and none of this machine's own XDG folders; the checker, in the same
+# environment, reads the JSON back and tests each source's state and that
+# its path opens the host file named here ("none": not found), and asks the
+# dialog's own functions the same.
 run_and_check() {
   HOME=$work/home USER=$user XDG_CONFIG_HOME= XDG_DATA_HOME= wine "$cli" status --json \
     >"$work/status.json" 2>"$work/stderr" || {
@@ -28,7 +29,8 @@ run_and_check() {
     cat "$work/stderr" >&2
     return 1
   }
-  wine "$check" "$work/status.json" "gog=$work/Games/Heroic/Tomb Raider/GAME.GOG" \
+  HOME=$work/home USER=$user XDG_CONFIG_HOME= XDG_DATA_HOME= wine "$check" "$work/status.json" \
+    "gog=$work/Games/Heroic/Tomb Raider/GAME.GOG" \
     "steam=$work/sdcard/SteamLibrary/steamapps/common/Tomb Raider (I)/GAME.GOG" "cd=$1"
 }
 
