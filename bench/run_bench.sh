@@ -1,29 +1,38 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
-#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro]
+#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
 # masters it with genisoimage, wraps it into raw 2352-byte sectors with
-# wrap_raw, then times in turn
+# wrap_raw, then compares in turn, on a warm page cache:
+#
+# The image import
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER   (as a process)
 #   B  raw_copy_baseline GAME.GOG OUT                  (user data of every sector to one file)
+# The folder import (a mounted disc or a copy of one)
+#   A  quarrow install FOLDER --dest FRESH_FOLDER
+#   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
+#
 # N times each, alternately (A B, B A, ...), after one untimed run of each
-# that is also checked for correct output. The image is read once before
+# that is also checked for correct output. The sources are read once before
 # timing, so every timed run meets a warm page cache. Prints every run, the
 # medians, their ratio and the peak memory (max RSS) of quarrow. Everything
 # is made below a temporary folder that is removed at the end.
+# --folder-only skips the image: no mastering, only the folder comparison.
 set -euo pipefail
 export LC_ALL=C
 
 runs=7
 fmv_mib=400
 micro=1
+image_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
+    --folder-only) image_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -44,75 +53,134 @@ baseline=$bin/bench/raw_copy_baseline
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-echo "== making the image in $work"
+echo "== making the game folder in $work"
 "$bin/bench/make_game_tree" "$work/tree" "$fmv_mib"
-genisoimage -quiet -V QUARROW_BENCH -o "$work/plain.iso" "$work/tree"
-"$bin/wrap_raw" "$work/plain.iso" "$work/GAME.GOG"
-image=$work/GAME.GOG
-image_bytes=$(stat -c %s "$image")
-plain_bytes=$(stat -c %s "$work/plain.iso")
-data_files=$(find "$work/tree/DATA" -type f | wc -l)
-echo "raw image: $image_bytes bytes ($((image_bytes / 2352)) sectors); user data $plain_bytes bytes"
-echo "tree: FMV $(du -sm "$work/tree/FMV" | cut -f1) MiB in $(find "$work/tree/FMV" -type f | wc -l) files," \
-  "DATA $data_files files, $(du -sm "$work/tree/DATA" | cut -f1) MiB; skipped by the filter:" \
-  "$(cd "$work/tree" && ls -d SETUP DRIVERS README.TXT SETUP.EXE AUTORUN.INF | tr '\n' ' ')"
 
-# run_a / run_b: one run each; wall seconds to stdout, max RSS (KiB) to $2.
-run_a() {
+median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES: the timed runs of two
+# commands, alternating, and their medians, ratio and quarrow's peak memory.
+compare() {
+  local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6
+  echo "== $title: $runs timed runs of each, alternating, warm page cache"
+  printf '%4s  %10s  %10s  %7s  %12s\n' run quarrow_s "${name_b}_s" ratio quarrow_rss
+  : >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all" ; : >"$work/cpu_a" ; : >"$work/cpu_b"
+  local i a b rss ratio
+  for ((i = 1; i <= runs; i++)); do
+    if ((i % 2 == 1)); then
+      a=$("$fn_a" "$work/rss_a"); b=$("$fn_b" "$work/rss_b")
+    else
+      b=$("$fn_b" "$work/rss_b"); a=$("$fn_a" "$work/rss_a")
+    fi
+    rss=$(tail -n 1 "$work/rss_a" | cut -d ' ' -f 1)
+    tail -n 1 "$work/rss_a" | awk '{ print $2 + $3 }' >>"$work/cpu_a"
+    tail -n 1 "$work/rss_b" | awk '{ print $2 + $3 }' >>"$work/cpu_b"
+    ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
+    echo "$a" >>"$work/a"; echo "$b" >>"$work/b"; echo "$ratio" >>"$work/ratios"; echo "$rss" >>"$work/rss_all"
+    printf '%4d  %10s  %10s  %7s  %8.1f MiB\n' "$i" "$a" "$b" "$ratio" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
+  done
+  local ma mb mr rss_max rss_med least_a least_b cpu_a cpu_b
+  ma=$(median "$work/a"); mb=$(median "$work/b"); mr=$(median "$work/ratios")
+  least_a=$(sort -g "$work/a" | head -n 1); least_b=$(sort -g "$work/b" | head -n 1)
+  cpu_a=$(median "$work/cpu_a"); cpu_b=$(median "$work/cpu_b")
+  rss_max=$(sort -g "$work/rss_all" | tail -n 1); rss_med=$(median "$work/rss_all")
+  echo "== result, $title ($runs runs each, warm page cache, $(nproc) cores)"
+  awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" 'BEGIN {
+    printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", na ":", a, bytes / a / 1e6
+    printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", nb ":", b, bytes / b / 1e6
+    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f; target at most 1.30)\n", a / b, r
+  }'
+  # Storage stalls on a shared machine hit single runs at random; the
+  # fastest runs and the CPU time (user + system) are less disturbed.
+  awk -v a="$least_a" -v b="$least_b" -v ca="$cpu_a" -v cb="$cpu_b" 'BEGIN {
+    printf "fastest runs:               %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
+    printf "median CPU time:            %.3f s against %.3f s, ratio %.3f\n", ca, cb, ca / cb
+  }'
+  awk -v m="$rss_med" -v x="$rss_max" 'BEGIN {
+    printf "peak memory of quarrow:     %.1f MiB median, %.1f MiB largest (max RSS; target under 32 MiB)\n", m / 1024, x / 1024 }'
+}
+
+if [ "$image_part" = 1 ]; then
+  echo "== making the image"
+  genisoimage -quiet -V QUARROW_BENCH -o "$work/plain.iso" "$work/tree"
+  "$bin/wrap_raw" "$work/plain.iso" "$work/GAME.GOG"
+  image=$work/GAME.GOG
+  image_bytes=$(stat -c %s "$image")
+  plain_bytes=$(stat -c %s "$work/plain.iso")
+  data_files=$(find "$work/tree/DATA" -type f | wc -l)
+  echo "raw image: $image_bytes bytes ($((image_bytes / 2352)) sectors); user data $plain_bytes bytes"
+  echo "tree: FMV $(du -sm "$work/tree/FMV" | cut -f1) MiB in $(find "$work/tree/FMV" -type f | wc -l) files," \
+    "DATA $data_files files, $(du -sm "$work/tree/DATA" | cut -f1) MiB; skipped by the filter:" \
+    "$(cd "$work/tree" && ls -d SETUP DRIVERS README.TXT SETUP.EXE AUTORUN.INF | tr '\n' ' ')"
+
+  # run_a / run_b: one run each; wall seconds to stdout, max RSS (KiB) to $2.
+  run_a() {
+    rm -rf "$work/dest"
+    mkdir "$work/dest"
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$image" --dest "$work/dest" >/dev/null
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
+  run_b() {
+    rm -f "$work/out.bin"
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" "$baseline" "$image" "$work/out.bin"
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
+
+  echo "== warm-up: reading the image once, one untimed run of each, checking their output"
+  cat "$image" >/dev/null
+  run_a "$work/rss" >/dev/null
+  run_b "$work/rss" >/dev/null
+  [ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
+  diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the source" >&2; exit 1; }
+  diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the source" >&2; exit 1; }
+  cmp -s "$work/plain.iso" "$work/out.bin" || { echo "the baseline's output differs from the mastered image" >&2; exit 1; }
+  echo "output checked: quarrow's DATA and FMV equal the source tree; the baseline's output equals the mastered image"
+  rm -f "$work/plain.iso"
+
+  compare "image import" "quarrow install" run_a baseline run_b "$plain_bytes"
+fi
+
+# The folder import: the tree the image was mastered from stands for a
+# mounted disc.
+run_folder_a() {
   rm -rf "$work/dest"
   mkdir "$work/dest"
   sync
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$1" "$quarrow" install "$image" --dest "$work/dest" >/dev/null
+  /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
-run_b() {
-  rm -f "$work/out.bin"
+run_folder_b() {
+  rm -rf "$work/cp"
+  mkdir "$work/cp"
   sync
   local t0=$EPOCHREALTIME
-  /usr/bin/time -f %M -o "$1" "$baseline" "$image" "$work/out.bin"
+  /usr/bin/time -f '%M %U %S' -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
   local t1=$EPOCHREALTIME
   awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
 }
 
-echo "== warm-up: reading the image once, one untimed run of each, checking their output"
-cat "$image" >/dev/null
-run_a "$work/rss" >/dev/null
-run_b "$work/rss" >/dev/null
+echo "== folder import warm-up: reading the folder once, one untimed run of each, checking their output"
+find "$work/tree" -type f -exec cat {} + >/dev/null
+run_folder_a "$work/rss" >/dev/null
+run_folder_b "$work/rss" >/dev/null
 [ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
-diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the source" >&2; exit 1; }
-diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the source" >&2; exit 1; }
-cmp -s "$work/plain.iso" "$work/out.bin" || { echo "the baseline's output differs from the mastered image" >&2; exit 1; }
-echo "output checked: quarrow's DATA and FMV equal the source tree; the baseline's output equals the mastered image"
-rm -rf "$work/plain.iso" "$work/tree"
+diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the folder's" >&2; exit 1; }
+diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the folder's" >&2; exit 1; }
+diff -r "$work/cp" "$work/dest" >/dev/null || { echo "cp's copy differs from quarrow's" >&2; exit 1; }
+folder_bytes=$(find "$work/tree/DATA" "$work/tree/FMV" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+echo "output checked: quarrow's DATA and FMV equal the folder's and cp's copy ($folder_bytes bytes in" \
+  "$(find "$work/tree/DATA" "$work/tree/FMV" -type f | wc -l) files)"
+rm -rf "$work/cp"
 
-echo "== $runs timed runs of each, alternating, warm page cache"
-printf '%4s  %10s  %10s  %7s  %12s\n' run quarrow_s baseline_s ratio quarrow_rss
-: >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all"
-for ((i = 1; i <= runs; i++)); do
-  if ((i % 2 == 1)); then
-    a=$(run_a "$work/rss_a"); b=$(run_b "$work/rss_b")
-  else
-    b=$(run_b "$work/rss_b"); a=$(run_a "$work/rss_a")
-  fi
-  rss=$(tail -n 1 "$work/rss_a")
-  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
-  echo "$a" >>"$work/a"; echo "$b" >>"$work/b"; echo "$ratio" >>"$work/ratios"; echo "$rss" >>"$work/rss_all"
-  printf '%4d  %10s  %10s  %7s  %8.1f MiB\n' "$i" "$a" "$b" "$ratio" "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-done
-
-median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ma=$(median "$work/a"); mb=$(median "$work/b"); mr=$(median "$work/ratios")
-rss_max=$(sort -g "$work/rss_all" | tail -n 1); rss_med=$(median "$work/rss_all")
-echo "== result ($runs runs each, warm page cache, $(nproc) cores)"
-awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$plain_bytes" 'BEGIN {
-  printf "median quarrow install:    %.3f s  (%.0f MB/s of user data)\n", a, bytes / a / 1e6
-  printf "median baseline raw copy:  %.3f s  (%.0f MB/s of user data)\n", b, bytes / b / 1e6
-  printf "ratio of medians:          %.3f   (median of pairwise ratios %.3f; target at most 1.30)\n", a / b, r
-}'
-awk -v m="$rss_med" -v x="$rss_max" 'BEGIN {
-  printf "peak memory of quarrow:    %.1f MiB median, %.1f MiB largest (max RSS; target under 32 MiB)\n", m / 1024, x / 1024 }'
+compare "folder import" "quarrow install" run_folder_a "cp -r" run_folder_b "$folder_bytes"
 
 if [ "$micro" = 1 ] && [ -x "$bin/bench/reader_microbench" ]; then
   echo "== reader microbenchmark (block reads against one seek and read per sector)"

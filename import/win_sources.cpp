@@ -8,6 +8,7 @@
 #include "sources.h"
 #include "steam_library.h"
 #include "utf8.h"
+#include "wine_host.h"
 
 namespace quarrow {
 namespace {
@@ -64,6 +65,18 @@ void NoteImage(SourceReport& report, const std::wstring& image) {
     }
 }
 
+// The image paths as the store clients' registry entries give them.
+std::wstring GogImagePathFromRegistry();
+std::wstring SteamImagePathFromRegistry();
+
+// Under Wine or Proton the registry rarely knows the game, yet the host may
+// hold it: an image not found the Windows way is looked for there too.
+std::wstring ImageOrWineHost(SourceId source, const std::wstring& image) {
+    if (ImageExists(image)) return image;
+    const std::wstring host = WineHostSourcePath(source);
+    return host.empty() ? image : host;
+}
+
 // The Windows sources in UTF-8, for the command line: the same registry
 // values and drive scan as the dialog, with every place told.
 class WindowsSourceFinder final : public SourceFinder {
@@ -76,6 +89,7 @@ public:
         case SourceId::Steam: FindSteam(report); break;
         case SourceId::Disc: FindDisc(report); break;
         }
+        SearchWineHost(report);
         return report;
     }
 
@@ -89,13 +103,13 @@ private:
                                                          L"Games",    L"1207663463",  L"path"};
             NoteValue(report, kGogPathValue32, ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32)));
         }
-        NoteImage(report, GetGogImagePath());
+        NoteImage(report, GogImagePathFromRegistry());
     }
 
     static void FindSteam(SourceReport& report) {
         static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
         NoteValue(report, kSteamPathValue, ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath)));
-        NoteImage(report, GetSteamImagePath());
+        NoteImage(report, SteamImagePathFromRegistry());
     }
 
     // The drive scan of FindDiscRoot, telling each drive that was searched.
@@ -134,7 +148,9 @@ std::wstring ReadRegistryString(HKEY root, const wchar_t* const names[], std::si
     return ReadValueText(current, names[count - 1]);
 }
 
-std::wstring GetSteamImagePath() {
+namespace {
+
+std::wstring SteamImagePathFromRegistry() {
     static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
     std::wstring steamPath = ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath));
     std::replace(steamPath.begin(), steamPath.end(), L'/', L'\\');
@@ -147,13 +163,23 @@ std::wstring GetSteamImagePath() {
     return WideFromUtf8(FindSteamImage(utf8));
 }
 
-std::wstring GetGogImagePath() {
+std::wstring GogImagePathFromRegistry() {
     static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
     static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
                                                  L"Games",    L"1207663463",  L"path"};
     std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
     if (folder.empty()) folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32));
     return folder + L"\\GAME.GOG";
+}
+
+} // namespace
+
+std::wstring GetSteamImagePath() {
+    return ImageOrWineHost(SourceId::Steam, SteamImagePathFromRegistry());
+}
+
+std::wstring GetGogImagePath() {
+    return ImageOrWineHost(SourceId::Gog, GogImagePathFromRegistry());
 }
 
 std::wstring FindDiscRoot() {
@@ -166,7 +192,7 @@ std::wstring FindDiscRoot() {
         WIN32_FIND_DATAW found;
         if (win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found)) return root;
     }
-    return {};
+    return WineHostSourcePath(SourceId::Disc);
 }
 
 std::unique_ptr<SourceFinder> MakePlatformSourceFinder() {

@@ -230,9 +230,10 @@ TEST_F(RegistryTest, PlatformFinderReportsInUtf8) {
     EXPECT_EQ(gog.searched[1].outcome, PlaceOutcome::Found);
 
     // No Steam entry: the value is missing and the bare image path is absent.
+    // The host's own places follow under Wine.
     const SourceReport steam = finder->Find(SourceId::Steam);
     EXPECT_FALSE(steam.Found());
-    ASSERT_EQ(steam.searched.size(), 2u);
+    ASSERT_GE(steam.searched.size(), 2u);
     EXPECT_EQ(steam.searched[0].outcome, PlaceOutcome::Missing);
     EXPECT_EQ(steam.searched[1].place, "\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG");
     EXPECT_EQ(steam.searched[1].outcome, PlaceOutcome::ImageAbsent);
