@@ -1,6 +1,17 @@
 #include "native_file.h"
 
+#include <cerrno>
 #include <system_error>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+#include <sys/stat.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "utf8.h"
 
@@ -41,6 +52,32 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 #else
     return std::fopen(utf8Path.c_str(), mode);
 #endif
+}
+
+std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken) {
+    taken = false;
+#ifdef _WIN32
+    int fd = -1;
+    const errno_t error = _wsopen_s(&fd, NativePath(utf8Path).c_str(),
+                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                                    _S_IREAD | _S_IWRITE);
+    if (error != 0) {
+        taken = error == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = _fdopen(fd, "wb");
+    if (file == nullptr) _close(fd);
+#else
+    const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        taken = errno == EEXIST;
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) ::close(fd);
+#endif
+    if (file == nullptr) RemoveFileQuietly(utf8Path);
+    return file;
 }
 
 bool SeekFile(std::FILE* file, std::uint64_t position) {

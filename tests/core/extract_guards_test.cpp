@@ -84,6 +84,8 @@ const MalformedCase kMalformedCases[] = {
     {"LengthBelowItsIdentifier", 0, {"LONGERNAME.DAT;1", 0, 0, false, 40, {}}},
     {"IdentifierLengthZero", 0, {"BAD;1", 0, 0, false, {}, 0}},
     {"IdentifierLongerThanTheRecord", 0, {"BAD;1", 0, 0, false, {}, 200}},
+    // 33 + 6 bytes in a record of 38: one byte past its end.
+    {"IdentifierOneBytePastTheRecord", 0, {"BAD;1", 0, 0, false, {}, 6}},
     // 68 + 42 + 28 * 66 = 1958: the record claims 100 of the 90 bytes left.
     {"RunsPastTheSectorEnd", 28, {"BAD;1", 0, 0, false, 100, {}}},
 };
@@ -170,11 +172,6 @@ const FailureCase kFailureCases[] = {
      Damage::None,
      ExtractFolderFailed,
      {"DATA/", "DATA/A", "DATA/SUB/", "DATA/SUB/S", "DATA/B"}},
-    {"TemporaryFileCannotBeOpened",
-     {{"DATA/", {}}, {"DATA/.quarrow-A.part/", {}}, {"DATA/.quarrow-A.part/K", PatternBytes(7, 9)}},
-     Damage::None,
-     ExtractWriteFailed,
-     {"DATA/A"}},
     {"FolderWhereAFileGoes",
      {{"DATA/", {}}, {"DATA/A/", {}}, {"DATA/A/K", PatternBytes(7, 9)}},
      Damage::None,
@@ -189,7 +186,6 @@ class ReportedFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReportedFailure, IsReportedAndEverythingElseIsExtracted) {
     const FailureCase& c = GetParam();
-    ASSERT_EQ(OutputFile::TemporaryPathFor("DATA/A"), "DATA/.quarrow-A.part"); // what the obstacle blocks
     WatchedDestination dest;
     dest.Plant(c.obstacles);
 
