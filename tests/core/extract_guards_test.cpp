@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "output_file.h"
@@ -232,6 +239,59 @@ TEST(ReportedFailure, TheFirstFailureMetIsTheOneReported) {
         dest.Plant({{blocked.substr(0, blocked.find('/') + 1), {}}, {blocked + "/", {}}, {blocked + "/K", PatternBytes(3)}});
         EXPECT_EQ(dest.Extract(image.Finish()), c.expected);
     }
+}
+
+// A memory file system of a few hundred KiB, mounted for one test where
+// the system lets the test mount one (Linux, as root or in a namespace).
+class SmallFileSystem {
+public:
+    SmallFileSystem() : m_path(m_parent / "small") {
+#ifdef __linux__
+        if (MakeFolder(m_path) != FolderStatus::Created) throw std::runtime_error("cannot make " + m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") == 0) {
+            m_mounted = true;
+        } else {
+            m_whyNot = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+        }
+#else
+        m_whyNot = "no tmpfs on this system";
+#endif
+    }
+    ~SmallFileSystem() {
+#ifdef __linux__
+        if (m_mounted) umount2(m_path.c_str(), MNT_DETACH);
+#endif
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_whyNot; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    ScratchDir m_parent{"quarrow-small"};
+    std::string m_path;
+    bool m_mounted = false;
+    std::string m_whyNot;
+};
+
+TEST(ReportedFailure, AWriteThatFailsPartWayThroughAFileGivesWriteFailed) {
+    SmallFileSystem small;
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNot();
+    // BIG fills the file system part way through; A and C fit beside each other.
+    const Tree files{{"DATA/A", PatternBytes(100 * 1024, 1)},
+                     {"DATA/BIG", PatternBytes(3 * 1024 * 1024, 2)},
+                     {"DATA/C", PatternBytes(100 * 1024, 3)}};
+    std::vector<FileSpec> specs;
+    for (const auto& [path, bytes] : files) specs.push_back({path + ";1", bytes});
+    MemoryReader reader(BuildImage(specs));
+    ExtractOptions options;
+    options.destination = small.Path();
+
+    EXPECT_EQ(ExtractTree(reader, AcceptAll, options), ExtractWriteFailed);
+    EXPECT_EQ(SnapshotTree(small.Path()),
+              (Tree{{"DATA/", {}}, {"DATA/A", files.at("DATA/A")}, {"DATA/C", files.at("DATA/C")}}));
 }
 
 // DATA holds A;1, BIG;1 and C;1 in this order; BIG's data comes last in the
