@@ -2,7 +2,8 @@
 # Installs what the tests need, then builds and runs every test:
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run,
 #   the 64-bit Windows build with its tests under Wine (one fresh prefix per
-#   run), and the 32-bit Windows release, which is built but cannot run here.
+#   run), the 32-bit Windows release, which is built but cannot run here, and
+#   the plain release build a packager makes, without presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,10 @@ xvfb-run -a cmake --workflow --preset win64
 
 echo "== Windows i686 release (build only)"
 cmake --workflow --preset win32
+
+echo "== plain release build (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release, as a packager runs it)"
+rm -rf build/plain-release
+cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/plain-release --parallel
 
 echo "== all tests passed"
