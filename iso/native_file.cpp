@@ -1,7 +1,9 @@
 #include "native_file.h"
 
 #include <cerrno>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -104,6 +106,17 @@ bool IsFolder(const std::string& utf8Path) {
 bool ReplaceFile(const std::string& from, const std::string& to) {
     std::error_code error;
     fs::rename(NativePath(from), NativePath(to), error);
+#ifdef _WIN32
+    // Windows refuses to replace a file for a moment while someone else
+    // replaces or reads it (another import into the same folder, a virus
+    // scanner): wait a little and try again.
+    // A folder in the way stays in the way.
+    for (int attempt = 0; error == std::errc::permission_denied && !IsFolder(to) && attempt < 50; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        error.clear();
+        fs::rename(NativePath(from), NativePath(to), error);
+    }
+#endif
     return !error;
 }
 
