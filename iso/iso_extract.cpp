@@ -43,26 +43,27 @@ public:
         return m_failures.Result();
     }
 
-    ExtractResult CopyFile(std::uint32_t offset, std::uint32_t size, const std::string& outputPath) {
-        // Data reaching past the 4 GiB logical space cannot be in the image.
-        if (std::uint64_t{offset} + size > std::uint64_t{UINT32_MAX} + 1) return ExtractImageTruncated;
+    // Writes the extents one after another as one file, which appears only
+    // once every byte is in it.
+    ExtractResult CopyFile(const std::vector<FileExtent>& extents, const std::string& outputPath) {
+        std::uint32_t largest = 0;
+        for (const FileExtent& extent : extents) {
+            // Data reaching past the 4 GiB logical space cannot be in the image.
+            if (std::uint64_t{extent.offset} + extent.size > std::uint64_t{UINT32_MAX} + 1) {
+                return ExtractImageTruncated;
+            }
+            largest = std::max(largest, extent.size);
+        }
         OutputFile output;
         if (!output.Open(outputPath)) return ExtractWriteFailed;
         // Grown to what the files need, so an extraction of small files
         // never clears a whole chunk.
-        const std::uint32_t bufferSize = std::min(size, kCopyChunk);
+        const std::uint32_t bufferSize = std::min(largest, kCopyChunk);
         if (m_buffer.size() < bufferSize) m_buffer.resize(bufferSize);
 
-        std::uint32_t left = size;
-        while (left > 0) {
-            if (m_progress.StopRequested()) return ExtractStopped;
-            const std::uint32_t chunk = std::min(left, kCopyChunk);
-            const std::uint32_t got = m_reader.Read(offset, chunk, m_buffer.data());
-            if (got > 0 && !output.Write(m_buffer.data(), got)) return ExtractWriteFailed;
-            m_progress.Advance(got);
-            if (got < chunk) return ExtractImageTruncated;
-            offset += chunk;
-            left -= chunk;
+        for (const FileExtent& extent : extents) {
+            const ExtractResult copied = CopyExtent(extent, output);
+            if (copied != ExtractOk) return copied;
         }
         return output.Commit() ? ExtractOk : ExtractWriteFailed;
     }
@@ -81,10 +82,24 @@ private:
         }
 
         m_progress.StartFile(entry.relativePath);
-        const ExtractResult copied = CopyFile(entry.offset, entry.size, target);
+        const ExtractResult copied = CopyFile(entry.extents, target);
         if (copied == ExtractStopped) return WalkStep::Stop;
         m_failures.Note(copied);
         return WalkStep::Take;
+    }
+
+    ExtractResult CopyExtent(FileExtent extent, OutputFile& output) {
+        while (extent.size > 0) {
+            if (m_progress.StopRequested()) return ExtractStopped;
+            const std::uint32_t chunk = std::min(extent.size, kCopyChunk);
+            const std::uint32_t got = m_reader.Read(extent.offset, chunk, m_buffer.data());
+            if (got > 0 && !output.Write(m_buffer.data(), got)) return ExtractWriteFailed;
+            m_progress.Advance(got);
+            if (got < chunk) return ExtractImageTruncated;
+            extent.offset += chunk;
+            extent.size -= chunk;
+        }
+        return ExtractOk;
     }
 
     FileReader& m_reader;
@@ -128,7 +143,7 @@ ExtractResult ExtractTree(FileReader& reader, PathFilter filter, const ExtractOp
 ExtractResult ExtractFile(FileReader& reader, std::uint32_t offset, std::uint32_t size,
                           const std::string& outputPath) {
     const ExtractOptions defaults;
-    return Extraction(reader, defaults).CopyFile(offset, size, outputPath);
+    return Extraction(reader, defaults).CopyFile({{offset, size}}, outputPath);
 }
 
 } // namespace quarrow

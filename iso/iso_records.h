@@ -28,6 +28,9 @@ struct DirectoryRecord {
     std::string_view identifier;
 
     bool IsDirectory() const { return (flags & 0x02) != 0; }
+    // More records of the same file follow, each with the next extent of
+    // its data (a file of several extents; directories have one).
+    bool HasMoreExtents() const { return !IsDirectory() && (flags & 0x80) != 0; }
     // Logical offset of the extent, or false when it lies beyond 4 GiB.
     bool ExtentOffset(std::uint32_t& offset) const;
 };

@@ -25,6 +25,11 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 
 // fopen on a UTF-8 path; null on failure.
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
+// Creates a new file for binary writing, failing where anything already is
+// under that name, a link included (which is never followed): O_EXCL on
+// POSIX, CREATE_NEW on Windows. On failure, taken says whether the name was
+// in use (another name may do) rather than the folder refusing the file.
+std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken);
 // Positions a stream anywhere in a file larger than 2 GiB. True on success.
 bool SeekFile(std::FILE* file, std::uint64_t position);
 

@@ -1,25 +1,50 @@
 #include "output_file.h"
 
+#include <random>
+
 #include "native_file.h"
 
 namespace quarrow {
+namespace {
+
+std::uint64_t RandomToken() {
+    std::random_device device;
+    return std::uint64_t{device()} << 32 ^ device();
+}
+
+} // namespace
+
+OutputFile::OutputFile() : m_tokens(RandomToken) {}
+
+OutputFile::OutputFile(TokenSource tokens) : m_tokens(std::move(tokens)) {}
 
 OutputFile::~OutputFile() {
     Discard();
 }
 
-std::string OutputFile::TemporaryPathFor(const std::string& targetPath) {
+std::string OutputFile::TemporaryPathFor(const std::string& targetPath, std::uint64_t token) {
     const std::size_t cut = targetPath.find_last_of(std::string("/") + kPathSeparator);
     const std::size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
-    return targetPath.substr(0, nameStart) + ".quarrow-" + targetPath.substr(nameStart) + ".part";
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex(16, '0');
+    for (int i = 15; i >= 0; --i, token >>= 4) hex[static_cast<std::size_t>(i)] = kHex[token & 0xF];
+    return targetPath.substr(0, nameStart) + ".quarrow-" + hex + ".part";
 }
 
 bool OutputFile::Open(const std::string& targetPath) {
     Discard();
-    m_targetPath = targetPath;
-    m_temporaryPath = TemporaryPathFor(targetPath);
-    m_file = OpenFile(m_temporaryPath, "wb");
-    return m_file != nullptr;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::string candidate = TemporaryPathFor(targetPath, m_tokens());
+        bool taken = false;
+        m_file = CreateNewFile(candidate, taken);
+        if (m_file != nullptr) {
+            m_targetPath = targetPath;
+            m_temporaryPath = candidate;
+            return true;
+        }
+        if (!taken) return false; // no folder, no room, no right: another name will not help
+    }
+    return false;
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {

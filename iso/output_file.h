@@ -2,18 +2,27 @@
 // An output file that appears under its name only once it is complete.
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace quarrow {
 
 // Writes under a temporary name beside the target and renames it over the
 // target on Commit, so a failed or stopped copy never leaves a truncated
-// file in place of a good one. Destroying it uncommitted removes the
-// temporary file.
+// file in place of a good one. The temporary file is made new, never
+// opened where something already is (a link planted there, another
+// import's file, a file of the image), under a random name that no other
+// import picks. Destroying it uncommitted removes the temporary file.
 class OutputFile {
 public:
-    OutputFile() = default;
+    // Supplies the random part of each temporary name tried.
+    using TokenSource = std::function<std::uint64_t()>;
+
+    OutputFile();
+    // For tests: names from tokens instead of random ones.
+    explicit OutputFile(TokenSource tokens);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
@@ -23,10 +32,14 @@ public:
     bool Commit();
     void Discard();
 
-    // The temporary name used for targetPath; exposed for tests.
-    static std::string TemporaryPathFor(const std::string& targetPath);
+    // The temporary name for targetPath with a given token:
+    // ".quarrow-" and 16 hex digits ".part", in the target's folder.
+    static std::string TemporaryPathFor(const std::string& targetPath, std::uint64_t token);
+    // How many names Open tries before it gives up.
+    static constexpr int kAttempts = 16;
 
 private:
+    TokenSource m_tokens;
     std::FILE* m_file = nullptr;
     std::string m_targetPath;
     std::string m_temporaryPath;

@@ -14,6 +14,14 @@
 namespace quarrow {
 namespace {
 
+// A file recorded in several records, gathered until its last record.
+struct PendingFile {
+    std::string identifier;
+    std::vector<FileExtent> extents;
+    std::uint64_t size = 0;
+    ExtractResult problem = ExtractOk;
+};
+
 // One directory being walked.
 struct OpenDirectory {
     std::uint32_t start = 0;
@@ -21,6 +29,11 @@ struct OpenDirectory {
     std::uint64_t position = 0; // next record
     std::string path;
     std::string relativePath;
+    // False below a directory the visitor skipped: walked for the guards
+    // alone, nothing offered and no problem reported.
+    bool offered = true;
+    std::unordered_set<std::wstring> names; // NameKey of every output name given here
+    std::optional<PendingFile> pending;     // a file whose last record is still to come
 };
 
 // The last logical sector read, with the bytes the image did not hold zeroed
@@ -59,8 +72,12 @@ public:
         const std::uint64_t rootOffset = std::uint64_t{volume.rootLocation} * kLogicalSectorSize;
         if (rootOffset > UINT32_MAX) return ExtractImageTruncated;
         m_visited.insert(static_cast<std::uint32_t>(rootOffset));
-        m_stack.push_back({static_cast<std::uint32_t>(rootOffset), rootOffset + volume.rootDataLength,
-                           rootOffset, ".", ""});
+        OpenDirectory root;
+        root.start = static_cast<std::uint32_t>(rootOffset);
+        root.end = rootOffset + volume.rootDataLength;
+        root.position = rootOffset;
+        root.path = ".";
+        m_stack.push_back(std::move(root));
 
         while (!m_stack.empty()) {
             if (!NextRecord()) return ExtractStopped;
@@ -73,24 +90,15 @@ private:
     // directory. False when the visitor asked to stop.
     bool NextRecord() {
         OpenDirectory& directory = m_stack.back();
-        if (directory.position >= directory.end) {
-            m_stack.pop_back();
-            return true;
-        }
+        if (directory.position >= directory.end) return EndDirectory(ExtractOk);
         const std::uint64_t sector = directory.position / kLogicalSectorSize;
         const auto inSector = static_cast<std::uint32_t>(directory.position % kLogicalSectorSize);
         // A sector holds the records of one directory only. One that a second
         // directory reaches (extents that overlap) ends that directory, so that
         // no image can make the walk read the same sectors over and over.
-        if (inSector == 0 && !m_directorySectors.insert(sector).second) {
-            EndDirectory(ExtractBadDirectory);
-            return true;
-        }
+        if (inSector == 0 && !m_directorySectors.insert(sector).second) return EndDirectory(ExtractBadDirectory);
         const std::uint32_t present = m_cache.Load(sector);
-        if (inSector >= present) {
-            EndDirectory(ExtractImageTruncated);
-            return true;
-        }
+        if (inSector >= present) return EndDirectory(ExtractImageTruncated);
 
         DirectoryRecord record;
         switch (DecodeDirectoryRecord(m_cache.Bytes() + inSector, kLogicalSectorSize - inSector, record)) {
@@ -98,56 +106,132 @@ private:
             directory.position = (sector + 1) * kLogicalSectorSize;
             return true;
         case RecordStatus::Malformed:
-            EndDirectory(present < kLogicalSectorSize ? ExtractImageTruncated : ExtractBadDirectory);
-            return true;
+            return EndDirectory(present < kLogicalSectorSize ? ExtractImageTruncated : ExtractBadDirectory);
         case RecordStatus::Record:
             break;
         }
-        if (inSector + record.length > present) {
-            EndDirectory(ExtractImageTruncated);
+        if (inSector + record.length > present) return EndDirectory(ExtractImageTruncated);
+        directory.position += record.length;
+        return Meet(record);
+    }
+
+    // Ends the directory on top for the reason given (ExtractOk: its Data
+    // Length is used up). A file still waiting for its last record is
+    // offered as one that cannot be extracted.
+    bool EndDirectory(ExtractResult why) {
+        bool goOn = true;
+        if (m_stack.back().pending) {
+            goOn = OfferPending(why == ExtractImageTruncated ? ExtractImageTruncated : ExtractBadDirectory);
+        }
+        if (m_stack.back().offered) m_failures.Note(why);
+        m_stack.pop_back();
+        return goOn;
+    }
+
+    bool Meet(const DirectoryRecord& record) {
+        OpenDirectory& directory = m_stack.back();
+        if (directory.pending) {
+            if (!record.IsDirectory() && record.identifier == directory.pending->identifier) {
+                AddExtent(*directory.pending, record);
+                return record.HasMoreExtents() ? true : OfferPending(ExtractOk);
+            }
+            // The file's records broke off before its last one.
+            if (!OfferPending(ExtractBadDirectory)) return false;
+        }
+        if (record.HasMoreExtents()) {
+            PendingFile pending;
+            pending.identifier = std::string(record.identifier);
+            AddExtent(pending, record);
+            m_stack.back().pending = std::move(pending);
             return true;
         }
-        directory.position += record.length;
-        return Offer(record);
+
+        std::optional<TreeEntry> entry = EntryFor(record.identifier, record.IsDirectory());
+        if (!entry) return true;
+        entry->size = record.dataLength;
+        if (!record.ExtentOffset(entry->offset)) {
+            entry->offset = 0;
+            entry->problem = ExtractImageTruncated;
+        } else if (entry->isDirectory) {
+            if (entry->depth > kMaxDirectoryDepth || m_visited.count(entry->offset) != 0) {
+                // A directory met twice is a loop or a shared subtree; either
+                // way walking it again could go on for ever.
+                entry->problem = ExtractBadDirectory;
+            }
+        } else {
+            entry->extents.push_back({entry->offset, entry->size});
+        }
+        return Offer(std::move(*entry));
     }
 
-    void EndDirectory(ExtractResult why) {
-        m_failures.Note(why);
-        m_stack.pop_back();
+    static void AddExtent(PendingFile& file, const DirectoryRecord& record) {
+        std::uint32_t offset = 0;
+        if (!record.ExtentOffset(offset)) {
+            if (file.problem == ExtractOk) file.problem = ExtractImageTruncated;
+            return;
+        }
+        file.extents.push_back({offset, record.dataLength});
+        file.size += record.dataLength;
+        // No logical space of 4 GiB holds more data than that.
+        if (file.size > UINT32_MAX && file.problem == ExtractOk) file.problem = ExtractImageTruncated;
     }
 
-    bool Offer(const DirectoryRecord& record) {
-        const OpenDirectory& parent = m_stack.back();
-        const std::optional<std::string> name = OutputNameFor(record.identifier, record.IsDirectory());
-        if (!name) return true;
+    // Offers the gathered file, with the problem given when its own extents
+    // had none.
+    bool OfferPending(ExtractResult brokenOff) {
+        PendingFile file = std::move(*m_stack.back().pending);
+        m_stack.back().pending.reset();
+        std::optional<TreeEntry> entry = EntryFor(file.identifier, false);
+        if (!entry) return true;
+        entry->problem = file.problem != ExtractOk ? file.problem : brokenOff;
+        if (entry->problem == ExtractOk) {
+            entry->offset = file.extents.front().offset;
+            entry->size = static_cast<std::uint32_t>(file.size);
+            entry->extents = std::move(file.extents);
+        }
+        return Offer(std::move(*entry));
+    }
+
+    // The entry for a record of the directory on top, or nothing when its
+    // name is unsafe or an earlier record of the directory gave it.
+    std::optional<TreeEntry> EntryFor(std::string_view identifier, bool isDirectory) {
+        OpenDirectory& parent = m_stack.back();
+        const std::optional<std::string> name = OutputNameFor(identifier, isDirectory);
+        if (!name || !parent.names.insert(NameKey(*name)).second) return std::nullopt;
 
         TreeEntry entry;
         entry.path = parent.path + '\\';
-        entry.path.append(record.identifier);
+        entry.path.append(identifier);
         entry.relativePath = parent.relativePath.empty() ? *name : JoinPath(parent.relativePath, *name);
-        entry.isDirectory = record.IsDirectory();
-        entry.size = record.dataLength;
+        entry.isDirectory = isDirectory;
         entry.depth = static_cast<int>(m_stack.size());
-        if (!record.ExtentOffset(entry.offset)) {
-            entry.offset = 0;
-            entry.problem = ExtractImageTruncated;
-        } else if (entry.isDirectory && (entry.depth > kMaxDirectoryDepth || m_visited.count(entry.offset) != 0)) {
-            // A directory met twice is a loop or a shared subtree; either
-            // way walking it again could go on for ever.
-            entry.problem = ExtractBadDirectory;
-        }
+        return entry;
+    }
 
-        const WalkStep step = m_visit(entry);
-        if (step == WalkStep::Stop) return false;
-        if (step == WalkStep::Skip) return true;
+    // Shows the entry to the visitor where its directory is offered, and
+    // walks into a sound directory whatever the answer.
+    bool Offer(TreeEntry entry) {
+        const bool offered = m_stack.back().offered;
+        bool taken = false;
+        if (offered) {
+            const WalkStep step = m_visit(entry);
+            if (step == WalkStep::Stop) return false;
+            taken = step == WalkStep::Take;
+        }
         if (entry.problem != ExtractOk) {
-            m_failures.Note(entry.problem);
+            if (taken) m_failures.Note(entry.problem);
             return true;
         }
         if (entry.isDirectory) {
             m_visited.insert(entry.offset);
-            m_stack.push_back({entry.offset, std::uint64_t{entry.offset} + entry.size, entry.offset,
-                               std::move(entry.path), std::move(entry.relativePath)});
+            OpenDirectory child;
+            child.start = entry.offset;
+            child.end = std::uint64_t{entry.offset} + entry.size;
+            child.position = entry.offset;
+            child.path = std::move(entry.path);
+            child.relativePath = std::move(entry.relativePath);
+            child.offered = taken;
+            m_stack.push_back(std::move(child));
         }
         return true;
     }

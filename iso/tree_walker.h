@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "file_reader.h"
 #include "first_failure.h"
@@ -14,31 +15,49 @@ namespace quarrow {
 
 inline constexpr int kMaxDirectoryDepth = 64;
 
+// One run of a file's data in the logical byte space.
+struct FileExtent {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
 struct TreeEntry {
     std::string path;         // filter form: ".\DATA\CRED1.PCX;1"
     std::string relativePath; // output form below the destination: DATA/CRED1.PCX (native separator)
     bool isDirectory = false;
-    std::uint32_t offset = 0; // logical offset of the file data or the directory's records
-    std::uint32_t size = 0;   // Data Length
+    std::uint32_t offset = 0; // logical offset of the file data (its first extent) or the directory's records
+    std::uint32_t size = 0;   // Data Length; for a file of several extents, their sum
+    // A file's data in order: one extent, or one for each record of a file
+    // recorded in several. Empty for directories.
+    std::vector<FileExtent> extents;
     int depth = 1;            // 1 for entries of the root directory
     // Why the entry cannot be taken even if wanted (ExtractOk when it can):
     // ExtractImageTruncated for an extent out of reach, ExtractBadDirectory
-    // for a directory that loops back or nests too deep.
+    // for a directory that loops back or nests too deep, or for a file whose
+    // records of further extents break off.
     ExtractResult problem = ExtractOk;
 };
 
 enum class WalkStep {
-    Skip, // leave the entry (and a directory's contents) alone
-    Take, // the entry is wanted; a directory is walked into
+    Skip, // leave the entry alone; nothing below a directory is offered
+    Take, // the entry is wanted; what a directory holds is offered next
     Stop, // end the walk now with ExtractStopped
 };
 
 using TreeVisitor = std::function<WalkStep(const TreeEntry&)>;
 
 // Checks the primary volume descriptor, then offers every record with a safe
-// name to visit in disc order. Returns 3 or 4 for a bad descriptor, otherwise
-// the first problem met: a taken entry's problem, a damaged record (8), or
-// records past the end of the image (7). The walk goes on after problems.
+// name to visit in disc order. A record whose output name an earlier record
+// of its directory already gave (compared as NameKey does) is passed over:
+// the first one wins, as the highest version comes first on a disc.
+// Returns 3 or 4 for a bad descriptor, otherwise the first problem met below
+// what was taken: a taken entry's problem, a damaged record (8), or records
+// past the end of the image (7). The walk goes on after problems.
+//
+// Every walk of one image meets the same records in the same order, whatever
+// the visitor answers: a skipped directory is still walked, unseen, so that
+// the guards against loops and shared sectors decide the same way in a walk
+// that totals sizes and in the walk that extracts.
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit);
 
 // The same, noting each problem in failures the moment it is met, so that a

@@ -3,8 +3,8 @@
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run, the
 #   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
 #   per run), the 32-bit Windows release, which cannot run here but whose
-#   resources are checked, and the release packages, whose listings are
-#   checked.
+#   resources are checked, the release packages, whose listings are checked,
+#   and the plain release build a packager makes, without presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,5 +37,10 @@ cmake --build --preset release --target quarrow
 cpack --preset release
 version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 scripts/check-packages.sh build/packages/quarrow-"$version"-{win64.zip,win32.zip,linux-"$(uname -m)".tar.gz}
+
+echo "== plain release build (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release, as a packager runs it)"
+rm -rf build/plain-release
+cmake -S . -B build/plain-release -DCMAKE_BUILD_TYPE=Release
+cmake --build build/plain-release --parallel
 
 echo "== all tests passed"

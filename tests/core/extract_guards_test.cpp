@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "output_file.h"
@@ -84,6 +91,8 @@ const MalformedCase kMalformedCases[] = {
     {"LengthBelowItsIdentifier", 0, {"LONGERNAME.DAT;1", 0, 0, false, 40, {}}},
     {"IdentifierLengthZero", 0, {"BAD;1", 0, 0, false, {}, 0}},
     {"IdentifierLongerThanTheRecord", 0, {"BAD;1", 0, 0, false, {}, 200}},
+    // 33 + 6 bytes in a record of 38: one byte past its end.
+    {"IdentifierOneBytePastTheRecord", 0, {"BAD;1", 0, 0, false, {}, 6}},
     // 68 + 42 + 28 * 66 = 1958: the record claims 100 of the 90 bytes left.
     {"RunsPastTheSectorEnd", 28, {"BAD;1", 0, 0, false, 100, {}}},
 };
@@ -170,11 +179,6 @@ const FailureCase kFailureCases[] = {
      Damage::None,
      ExtractFolderFailed,
      {"DATA/", "DATA/A", "DATA/SUB/", "DATA/SUB/S", "DATA/B"}},
-    {"TemporaryFileCannotBeOpened",
-     {{"DATA/", {}}, {"DATA/.quarrow-A.part/", {}}, {"DATA/.quarrow-A.part/K", PatternBytes(7, 9)}},
-     Damage::None,
-     ExtractWriteFailed,
-     {"DATA/A"}},
     {"FolderWhereAFileGoes",
      {{"DATA/", {}}, {"DATA/A/", {}}, {"DATA/A/K", PatternBytes(7, 9)}},
      Damage::None,
@@ -189,7 +193,6 @@ class ReportedFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(ReportedFailure, IsReportedAndEverythingElseIsExtracted) {
     const FailureCase& c = GetParam();
-    ASSERT_EQ(OutputFile::TemporaryPathFor("DATA/A"), "DATA/.quarrow-A.part"); // what the obstacle blocks
     WatchedDestination dest;
     dest.Plant(c.obstacles);
 
@@ -236,6 +239,59 @@ TEST(ReportedFailure, TheFirstFailureMetIsTheOneReported) {
         dest.Plant({{blocked.substr(0, blocked.find('/') + 1), {}}, {blocked + "/", {}}, {blocked + "/K", PatternBytes(3)}});
         EXPECT_EQ(dest.Extract(image.Finish()), c.expected);
     }
+}
+
+// A memory file system of a few hundred KiB, mounted for one test where
+// the system lets the test mount one (Linux, as root or in a namespace).
+class SmallFileSystem {
+public:
+    SmallFileSystem() : m_path(m_parent / "small") {
+#ifdef __linux__
+        if (MakeFolder(m_path) != FolderStatus::Created) throw std::runtime_error("cannot make " + m_path);
+        if (mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") == 0) {
+            m_mounted = true;
+        } else {
+            m_whyNot = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
+        }
+#else
+        m_whyNot = "no tmpfs on this system";
+#endif
+    }
+    ~SmallFileSystem() {
+#ifdef __linux__
+        if (m_mounted) umount2(m_path.c_str(), MNT_DETACH);
+#endif
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& WhyNot() const { return m_whyNot; }
+    const std::string& Path() const { return m_path; }
+
+private:
+    ScratchDir m_parent{"quarrow-small"};
+    std::string m_path;
+    bool m_mounted = false;
+    std::string m_whyNot;
+};
+
+TEST(ReportedFailure, AWriteThatFailsPartWayThroughAFileGivesWriteFailed) {
+    SmallFileSystem small;
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNot();
+    // BIG fills the file system part way through; A and C fit beside each other.
+    const Tree files{{"DATA/A", PatternBytes(100 * 1024, 1)},
+                     {"DATA/BIG", PatternBytes(3 * 1024 * 1024, 2)},
+                     {"DATA/C", PatternBytes(100 * 1024, 3)}};
+    std::vector<FileSpec> specs;
+    for (const auto& [path, bytes] : files) specs.push_back({path + ";1", bytes});
+    MemoryReader reader(BuildImage(specs));
+    ExtractOptions options;
+    options.destination = small.Path();
+
+    EXPECT_EQ(ExtractTree(reader, AcceptAll, options), ExtractWriteFailed);
+    EXPECT_EQ(SnapshotTree(small.Path()),
+              (Tree{{"DATA/", {}}, {"DATA/A", files.at("DATA/A")}, {"DATA/C", files.at("DATA/C")}}));
 }
 
 // DATA holds A;1, BIG;1 and C;1 in this order; BIG's data comes last in the

@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "extract_fixture.h"
+#include "tree_walker.h"
 
 namespace quarrow::test {
 namespace {
@@ -104,10 +105,12 @@ Hostile EveryUnsafeName() {
         std::string("A\0B;1", 5), "A\x01;1", "\x1F" "ABC;1", "TAB\tX;1", "A/B;1", "../ESCAPE;1", "..\\ESCAPE;1",
         "A\\B;1", "C:ESCAPE;1", ".", "..", "...", "..;1", ".. ;1", ". ;1", " ..;1", "CON", "con;1", "Con.txt;1",
         "PRN.;1", "aux.dat;1", "NUL;1", "nul.tar.gz;1", "CON .TXT;1", "COM1;1", "com9.log;1", "LPT1;1", "lpt9;1",
-        "\x80" "ABC;1", "\xFF;1",
+        "COM\xB9;1", "com\xC2\xB2.TXT;1", "LPT\xB3;1", "A<B;1", "A>B;1", "\"Q\";1", "A|B;1", "WHY?;1", "*.*;1",
     };
-    const std::string folders[] = {".", "..", "...", ".. ", "A/B", "/", "\\", "C:", "CON", "lpt1.x", "\x01X", "\xE9T"};
+    const std::string folders[] = {".", "..", "...", ".. ", "A/B", "/", "\\", "C:", "CON", "lpt1.x", "\x01X", "LPT\xC2\xB9",
+                                   "A?", "<>"};
     HandImage image;
+    image.Allocate(); // the root's records take two sectors
     const std::uint32_t evil = image.Allocate();
     image.Directory(evil, HandImage::kRoot, {image.File("ESCAPE;1", PatternBytes(9, 9))});
     std::vector<RecordSpec> root;
@@ -115,8 +118,9 @@ Hostile EveryUnsafeName() {
     for (const std::string& name : folders) root.push_back(HandImage::Dir(name, evil));
     const Bytes ok = PatternBytes(40, 4);
     root.push_back(image.File("OK;1", ok));
-    image.Directory(HandImage::kRoot, HandImage::kRoot, root);
-    return {WrapRawMode1(image.Finish()), {{"OK", ok}}, ExtractOk, {".\\OK;1"}};
+    const std::uint32_t rootSectors = image.Directory(HandImage::kRoot, HandImage::kRoot, root);
+    EXPECT_EQ(rootSectors, 2u);
+    return {WrapRawMode1(image.Finish(rootSectors)), {{"OK", ok}}, ExtractOk, {".\\OK;1"}};
 }
 
 Hostile FileClaiming4GiB() {
@@ -184,6 +188,50 @@ Hostile CutOffInsideAFile() {
     return {raw, {{"DATA/", {}}, {"DATA/A", kA}}, ExtractImageTruncated, {}};
 }
 
+// What a long fuzzing run found, in small: nested directories D, the
+// innermost parent holding a file D and a directory D side by side and
+// claiming many sectors past the end of the image, so that it reads on into
+// the sectors of that directory D and of the strays behind it. The file
+// data comes first, so those sectors hold nothing but directory records.
+struct SideBySide {
+    Bytes plain;
+    Bytes fileD;
+    Bytes inside; // the file in the directory D at the bottom
+    Bytes late;   // the file in the stray sector behind it
+};
+
+SideBySide SideBySideImage(bool withFileD) {
+    SideBySide built{{}, PatternBytes(700, 21), PatternBytes(3000, 22), PatternBytes(5000, 23)};
+    HandImage image;
+    const RecordSpec fileD = image.File("D;1", built.fileD);
+    const RecordSpec inside = image.File("IN;1", built.inside);
+    const RecordSpec late = image.File("LATE;1", built.late);
+    const std::uint32_t outer = image.Allocate();
+    const std::uint32_t parent = image.Allocate();
+    const std::uint32_t bottom = image.Allocate();
+    const std::uint32_t stray = image.Allocate();
+    std::vector<RecordSpec> side{HandImage::Dir("D", bottom)};
+    if (withFileD) side.insert(side.begin(), fileD);
+    image.Directory(parent, outer, side);
+    image.Directory(bottom, parent, {inside});
+    image.Directory(stray, parent, {late});
+    image.Directory(outer, HandImage::kRoot, {HandImage::Dir("D", parent, 64)});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("D", outer)});
+    built.plain = image.Finish();
+    return built;
+}
+
+Hostile FileAndFolderSideBySidePastTheEnd() {
+    // The folder D comes second and gives the file's name: it is passed
+    // over, so the parent reads on through its sectors and the stray one.
+    const SideBySide built = SideBySideImage(true);
+    EXPECT_LT(built.plain.size(), std::size_t{30} * kSector);
+    return {WrapRawMode1(built.plain),
+            {{"D/", {}}, {"D/D/", {}}, {"D/D/D", built.fileD}, {"D/D/IN", built.inside}, {"D/D/LATE", built.late}},
+            ExtractImageTruncated,
+            {".\\D", ".\\D\\D", ".\\D\\D\\D;1", ".\\D\\D\\IN;1", ".\\D\\D\\LATE;1"}};
+}
+
 struct HostileCase {
     const char* name;
     Hostile (*build)();
@@ -205,6 +253,7 @@ const HostileCase kHostileCases[] = {
     {"DirectoryLongerThanTheImage", DirectoryLongerThanTheImage},
     {"RootBeyond4GiB", RootBeyond4GiB},
     {"CutOffInsideAFile", CutOffInsideAFile},
+    {"FileAndFolderSideBySidePastTheEnd", FileAndFolderSideBySidePastTheEnd},
 };
 
 class HostileImage : public ::testing::TestWithParam<HostileCase> {};
@@ -218,8 +267,13 @@ TEST_P(HostileImage, EndsTellsTheTruthAndStaysInsideTheDestination) {
     std::set<std::string> offered;
     ExtractOptions options;
     options.destination = dest.Path();
-    // With progress on, the tree is walked twice; both walks must end.
-    options.progress = [](const ExtractProgress&) {};
+    // With progress on, the tree is walked twice; both walks must end, and
+    // agree on what there is to do.
+    ExtractProgress last;
+    options.progress = [&last](const ExtractProgress& progress) {
+        EXPECT_LE(progress.bytesDone, progress.bytesTotal);
+        last = progress;
+    };
     const ExtractResult result = ExtractImage(
         dest.Beside("GAME.GOG"),
         [&offered](std::string path) {
@@ -229,6 +283,9 @@ TEST_P(HostileImage, EndsTellsTheTruthAndStaysInsideTheDestination) {
         options);
 
     EXPECT_EQ(result, hostile.result);
+    if (result == ExtractOk) {
+        EXPECT_EQ(last.bytesDone, last.bytesTotal);
+    }
     EXPECT_EQ(dest.Contents(), hostile.expected);
     EXPECT_TRUE(dest.OutsideUnchanged());
     if (!hostile.offered.empty()) {
@@ -237,6 +294,39 @@ TEST_P(HostileImage, EndsTellsTheTruthAndStaysInsideTheDestination) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileImage, ::testing::ValuesIn(kHostileCases), CaseName());
+
+// The paths a walk offers when its visitor skips the directories in `skip`.
+std::vector<std::string> OfferedPaths(const Bytes& plain, const std::set<std::string>& skip) {
+    MemoryReader reader(plain);
+    std::vector<std::string> offered;
+    WalkTree(reader, [&](const TreeEntry& entry) {
+        offered.push_back(entry.path);
+        return skip.count(entry.path) != 0 ? WalkStep::Skip : WalkStep::Take;
+    });
+    return offered;
+}
+
+TEST(HostileImage, AWalkThatSkipsAFolderMeetsTheSameRecords) {
+    // Without the file D, the walk takes the directory D at the bottom. A
+    // walk that skips it, as the extraction does when its folder cannot be
+    // made, must not read on into its sectors as the parent's records.
+    const Bytes plain = SideBySideImage(false).plain;
+    const std::vector<std::string> all = OfferedPaths(plain, {});
+    ASSERT_EQ(all, (std::vector<std::string>{".\\D", ".\\D\\D", ".\\D\\D\\D", ".\\D\\D\\D\\IN;1"}));
+    EXPECT_EQ(OfferedPaths(plain, {".\\D\\D\\D"}), (std::vector<std::string>{".\\D", ".\\D\\D", ".\\D\\D\\D"}));
+
+    // The same through an extraction whose folder D/D/D cannot be made.
+    WatchedDestination dest;
+    dest.Plant({{"D/D/D", PatternBytes(9, 24)}});
+    ExtractOptions options;
+    std::vector<ExtractProgress> reports;
+    options.progress = [&reports](const ExtractProgress& progress) { reports.push_back(progress); };
+    EXPECT_EQ(dest.Extract(plain, AcceptAll, options), ExtractFolderFailed);
+    ASSERT_FALSE(reports.empty());
+    for (const ExtractProgress& report : reports) EXPECT_LE(report.bytesDone, report.bytesTotal);
+    EXPECT_EQ(reports.back().bytesDone, 0u);
+    EXPECT_EQ(dest.Contents(), (Tree{{"D/", {}}, {"D/D/", {}}, {"D/D/D", PatternBytes(9, 24)}}));
+}
 
 } // namespace
 } // namespace quarrow::test

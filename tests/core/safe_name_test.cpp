@@ -43,14 +43,24 @@ const NameCase kNameCases[] = {
     {"A/B;1", false, std::nullopt, false},
     {"A\\B", true, std::nullopt, false},
     {"C:X;1", false, std::nullopt, false},
-    // Control bytes anywhere; a first byte from 0x80 on (as for the entries 0x00 and 0x01).
+    // Control bytes anywhere.
     {std::string("A\0B;1", 5), false, std::nullopt, false},
     {"A\x1F" "B;1", false, std::nullopt, false},
     {"TAB\t;1", false, std::nullopt, false},
     {std::string(1, '\0'), true, std::nullopt, false},
     {"\x01", true, std::nullopt, false},
-    {"\x80" "ABC;1", false, std::nullopt, false},
+    // Bytes from 0x80 on are name bytes, first or not.
+    {"\x80" "ABC;1", false, "\x80" "ABC", false},
+    {"\xC9" "CRAN.PCX;1", false, "\xC9" "CRAN.PCX", false},
+    {"\xFF", true, "\xFF", false},
     {"CAF\xC9;1", false, "CAF\xC9", false},
+    // What Windows refuses in a name is refused everywhere.
+    {"A<B;1", false, std::nullopt, false},
+    {"A>B;1", false, std::nullopt, false},
+    {"A\"B;1", false, std::nullopt, false},
+    {"A|B;1", false, std::nullopt, false},
+    {"WHAT?;1", false, std::nullopt, false},
+    {"*", true, std::nullopt, false},
     // Windows devices, with or without extension or version, in any case.
     {"CON", true, std::nullopt, true},
     {"con;1", false, std::nullopt, true},
@@ -63,6 +73,13 @@ const NameCase kNameCases[] = {
     {"com9;1", false, std::nullopt, true},
     {"LPT1.DOC;1", false, std::nullopt, true},
     {"lpt9", true, std::nullopt, true},
+    // Superscript digits count as digits, as one Latin-1 byte or in UTF-8.
+    {"COM\xB9", false, std::nullopt, true},
+    {"com\xB2.TXT;1", false, std::nullopt, true},
+    {"LPT\xB3;1", false, std::nullopt, true},
+    {"COM\xC2\xB9;1", false, std::nullopt, true},
+    {"lpt\xC2\xB2.DOC", true, std::nullopt, true},
+    {"LPT\xC2\xB3 .X;1", false, std::nullopt, true},
     // ... and names that only look like them.
     {"COM0;1", false, "COM0", false},
     {"LPT10;1", false, "LPT10", false},
@@ -71,6 +88,8 @@ const NameCase kNameCases[] = {
     {"NULL", true, "NULL", false},
     {"XCON.TXT;1", false, "XCON.TXT", false},
     {"AUXILIARY.DAT;1", false, "AUXILIARY.DAT", false},
+    {"COM\xB4;1", false, "COM\xB4", false},          // an acute accent, no digit
+    {"COM\xC2\xB9\xB9;1", false, "COM\xC2\xB9\xB9", false}, // two of them
 };
 
 TEST(SafeName, OutputNamesAndDevices) {
@@ -79,6 +98,35 @@ TEST(SafeName, OutputNamesAndDevices) {
                                           << (c.isDirectory ? " (directory)" : ""));
         EXPECT_EQ(OutputNameFor(c.identifier, c.isDirectory), c.output);
         EXPECT_EQ(IsWindowsDeviceName(c.identifier), c.device);
+    }
+}
+
+// Output names that Windows keeps apart or takes for one name.
+TEST(SafeName, NameKeysCompareAsWindowsDoes) {
+    struct KeyCase {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const KeyCase cases[] = {
+        {"README", "readme", true},
+        {"ReadMe.Txt", "README.TXT", true},
+        {"A\xE9", "A\xC3\xA9", true},           // é as a Latin-1 byte and in UTF-8
+        {"\xC9" "CRAN", "\xC3\xA9" "cran", true}, // É and é
+        {"\xC3\x9F", "\xC3\x9F", true},         // ß has no capital of its own
+        {"\xFF", "\xC5\xB8", true},              // ÿ and Ÿ
+        {"\xC4\x81", "\xC4\x80", true},         // ā and Ā
+        {"\xCE\xB1", "\xCE\x91", true},         // α and Α
+        {"\xD0\xB4", "\xD0\x94", true},         // д and Д
+        {"A;2", "A", false},
+        {"A1", "A2", false},
+        {"\xE9", "E", false},
+        {"\xC3\x9F", "SS", false},
+        {"\xF7", "\xD7", false}, // ÷ and × are no letters
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "\"" << c.a << "\" and \"" << c.b << "\"");
+        EXPECT_EQ(NameKey(c.a) == NameKey(c.b), c.same);
     }
 }
 

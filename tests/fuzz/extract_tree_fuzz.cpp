@@ -11,7 +11,11 @@
 //   - the destination holds only plain files and folders, no deeper than the
 //     walk's depth bound allows;
 //   - a bad volume descriptor creates nothing and asks the filter nothing;
-//   - the progress never reports more bytes done than its total.
+//   - the progress never reports more bytes done than its total, and a
+//     result of 0 means every byte counted was done;
+//   - the walk meets the same records whatever its visitor answers: a walk
+//     that skips some directories is offered exactly what a walk that takes
+//     everything is offered, less what lies below the skipped directories.
 //
 //   extract_tree_fuzz --write-seeds DIR    writes seed images made with the
 //                                          test image writer, then exits
@@ -173,6 +177,33 @@ private:
     std::vector<Guarded> m_guarded;
 };
 
+// The paths a walk offers when its visitor skips every directory whose name
+// starts with skipInitial (0: skips nothing).
+std::vector<std::string> OfferedPaths(quarrow::FileReader& reader, char skipInitial) {
+    std::vector<std::string> offered;
+    quarrow::WalkTree(reader, [&](const quarrow::TreeEntry& entry) {
+        offered.push_back(entry.path);
+        const bool skip = entry.isDirectory && entry.path[entry.path.rfind('\\') + 1] == skipInitial;
+        return skip ? quarrow::WalkStep::Skip : quarrow::WalkStep::Take;
+    });
+    return offered;
+}
+
+void CheckWalksAgree(quarrow::FileReader& reader) {
+    const std::vector<std::string> all = OfferedPaths(reader, 0);
+    const std::vector<std::string> skipping = OfferedPaths(reader, 'D');
+    std::vector<std::string> expected;
+    std::vector<std::string> skipped; // prefixes of skipped directories, with a backslash
+    for (const std::string& path : all) {
+        const bool below = std::any_of(skipped.begin(), skipped.end(),
+                                       [&path](const std::string& prefix) { return path.rfind(prefix, 0) == 0; });
+        if (below) continue;
+        expected.push_back(path);
+        if (path[path.rfind('\\') + 1] == 'D') skipped.push_back(path + '\\');
+    }
+    if (skipping != expected) Fail("a walk that skips directories meets other records than one that takes them");
+}
+
 bool IsKnownTreeResult(quarrow::ExtractResult result) {
     using namespace quarrow;
     switch (result) {
@@ -310,6 +341,53 @@ Bytes FarExtentSeed() {
     return writer.Plain();
 }
 
+// Files of several extents: whole, broken off, and interleaved with others.
+Bytes MultiExtentSeed() {
+    ImageWriter writer;
+    auto part = [](const std::string& name, std::uint32_t location, std::uint32_t length, bool more) {
+        RecordSpec record{name, location, length, false, {}, {}};
+        record.moreExtents = more;
+        return record;
+    };
+    writer.PutDirectory(18, 18,
+                        {part("WHOLE;1", 20, 2048, true), part("WHOLE;1", 22, 2048, true),
+                         part("WHOLE;1", 21, 100, false), part("BROKEN;1", 20, 2048, true),
+                         part("OTHER;1", 21, 10, false), part("LAST;1", 20, 4096, true)});
+    writer.PutBytes(20 * kSector, PatternBytes(3 * kSector, 18));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// Nested directories D whose innermost parent holds a file D and a
+// directory D side by side and claims sectors past the end of the image.
+Bytes SideBySideSeed() {
+    ImageWriter writer;
+    writer.PutBytes(19 * kSector, PatternBytes(3 * kSector, 19));
+    writer.PutDirectory(18, 18, {Dir("D", 22)});
+    writer.PutDirectory(22, 18, {Dir("D", 23, 40 * kSector)});
+    writer.PutDirectory(23, 22, {File("D;1", 19, 100), Dir("D", 24), Dir("E", 24)});
+    writer.PutDirectory(24, 23, {File("IN;1", 20, 2000)});
+    writer.PutDirectory(25, 23, {File("LATE;1", 19, 3 * kSector)});
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// Names that are one name on Windows: letter case, a trailing full stop,
+// a Latin-1 byte and its UTF-8 form; forbidden characters; superscript
+// device digits.
+Bytes SameNameSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18,
+                        {File("A;1", 20, 10), File("A.;1", 20, 5), File("a;1", 20, 7), File("A\xE9;1", 20, 3),
+                         File("A\xC3\xA9;1", 20, 4), File("B;2", 20, 6), File("B;1", 20, 8), Dir("a", 19),
+                         File("Q?;1", 20, 2), File("COM\xB9;1", 20, 2), File("LPT\xC2\xB3;1", 20, 2),
+                         File("\xC9" "CRAN.PCX;1", 20, 9)});
+    writer.PutDirectory(19, 18, {File("IN;1", 20, 10)});
+    writer.PutBytes(20 * kSector, PatternBytes(10, 20));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
 // A file and a folder that want the same output name, both ways round.
 Bytes ClashSeed() {
     ImageWriter writer;
@@ -347,6 +425,9 @@ bool WriteSeeds(const std::string& folder) {
         {"deep", DeepSeed()},
         {"far-extents", FarExtentSeed()},
         {"file-folder-clash", ClashSeed()},
+        {"multi-extent", MultiExtentSeed()},
+        {"side-by-side-past-the-end", SideBySideSeed()},
+        {"same-name", SameNameSeed()},
         {"truncated-in-root", Cut(tree, 18 * kSector + 100)},
         {"truncated-in-subdirectory", Cut(tree, 19 * kSector + 700)},
         {"truncated-in-file-data", Cut(tree, tree.size() - 3000)},
@@ -393,8 +474,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarrow::ExtractOptions options;
     options.destination = sandbox.Dest().string();
     options.stopRequested = [&] { return ++polls > kMaxPolls || reader.bytesRead > kMaxBytesRead; };
-    options.progress = [](const quarrow::ExtractProgress& progress) {
+    quarrow::ExtractProgress last;
+    options.progress = [&last](const quarrow::ExtractProgress& progress) {
         if (progress.bytesDone > progress.bytesTotal) Fail("progress counts more bytes done than its total");
+        last = progress;
     };
     const auto filter = [&filterCalls](std::string path) {
         ++filterCalls;
@@ -405,11 +488,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const quarrow::ExtractResult result = quarrow::ExtractTree(reader, filter, options);
     if (!IsKnownTreeResult(result)) Fail("unknown result " + std::to_string(static_cast<int>(result)));
+    if (result == quarrow::ExtractOk && last.bytesDone != last.bytesTotal) {
+        Fail("a successful extraction did fewer bytes than it counted");
+    }
     sandbox.CheckOutside();
     const std::size_t entries = sandbox.CheckDestination();
     if (result == quarrow::ExtractNotPrimaryVolume || result == quarrow::ExtractBadIdentifier) {
         if (entries != 0 || filterCalls != 0) Fail("a bad volume descriptor still created or offered entries");
     }
     sandbox.EmptyDestination();
+    if (reader.bytesRead <= kMaxBytesRead) CheckWalksAgree(reader);
     return 0;
 }

@@ -38,8 +38,13 @@ Tree DeepNesting() {
     Tree tree;
     std::string folder;
     for (int level = 1; level <= 10; ++level) {
-        folder += "D" + std::to_string(level) + "/";
-        tree[folder + "L" + std::to_string(level) + ".TXT"] = PatternBytes(static_cast<std::size_t>(level * 100), static_cast<std::uint32_t>(level));
+        // Appended piece by piece: "D" + std::to_string(...) trips GCC 12's
+        // -Wrestrict at -O2 (a false positive).
+        const std::string number = std::to_string(level);
+        folder.append("D").append(number).append("/");
+        std::string file = folder;
+        file.append("L").append(number).append(".TXT");
+        tree[file] = PatternBytes(static_cast<std::size_t>(level * 100), static_cast<std::uint32_t>(level));
     }
     return tree;
 }

@@ -92,7 +92,7 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     bytes[18] = 96; // 1996
     bytes[19] = 1;
     bytes[20] = 1;
-    bytes[25] = record.directory ? 2 : 0;
+    bytes[25] = static_cast<std::uint8_t>((record.directory ? 0x02 : 0) | (record.moreExtents ? 0x80 : 0));
     bytes[28] = 1; // volume sequence number, both-endian 16-bit
     bytes[31] = 1;
     bytes[32] = record.identifierLengthOverride.value_or(static_cast<std::uint8_t>(idLength));

@@ -20,6 +20,7 @@ struct RecordSpec {
     bool directory = false;
     std::optional<std::uint8_t> lengthOverride;           // byte 0 as written
     std::optional<std::uint8_t> identifierLengthOverride; // byte 32 as written
+    bool moreExtents = false; // File Flags bit 7: the file goes on in the next record
 };
 
 // A plain image of 2048-byte logical sectors that grows as it is written.
