@@ -58,7 +58,7 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
     std::sort(listing.begin(), listing.end(),
               [](const SourceListing& a, const SourceListing& b) { return a.name < b.name; });
 
-    std::set<std::string> taken; // output names of this folder
+    std::set<std::wstring> taken; // output names of this folder, as Windows compares them
     for (const SourceListing& item : listing) {
         if (item.name.empty()) { // a name with no UTF-8 spelling cannot be written
             m_failures.Note(ExtractReadFailed);
@@ -75,7 +75,7 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
             Skip(shownPath, SkipReason::NotAFile);
             continue;
         }
-        if (taken.count(*name) != 0) {
+        if (taken.count(NameKey(*name)) != 0) {
             Skip(shownPath, SkipReason::SameName);
             continue;
         }
@@ -102,7 +102,7 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
                 continue;
             }
         }
-        taken.insert(*name);
+        taken.insert(NameKey(*name));
         if (!m_visit(entry)) return false;
         if (isFolder && !WalkFolder(entry.sourcePath, entry.relativePath, shownPath, depth + 1)) return false;
     }

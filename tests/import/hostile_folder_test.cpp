@@ -170,12 +170,15 @@ const HostileFolder kHostileFolders[] = {
     {"TwoNamesForOneFile",
      [](DiscImport& d) {
          PlantTree(d.Disc(), {{"DATA/README", Bytes{1}}, {"DATA/readme", Bytes{2}}, {"DATA/X;1", Bytes{3}},
-                              {"DATA/X", Bytes{4}}, {"DATA/SUB./", {}}, {"DATA/SUB/", {}}});
+                              {"DATA/X", Bytes{4}}, {"DATA/SUB./", {}}, {"DATA/SUB/", {}},
+                              // "\xC3\x89" is an upper-case E acute, "\xC3\xA9" its lower case
+                              {"DATA/\xC3\x89" "CRAN", Bytes{5}}, {"DATA/\xC3\xA9" "cran", Bytes{6}}});
          return true;
      },
-     ExtractOk, {{"DATA/README", Bytes{1}}, {"DATA/X", Bytes{4}}, {"DATA/SUB/", {}}},
+     ExtractOk,
+     {{"DATA/README", Bytes{1}}, {"DATA/X", Bytes{4}}, {"DATA/SUB/", {}}, {"DATA/\xC3\x89" "CRAN", Bytes{5}}},
      {{"DATA/readme", SkipReason::SameName}, {"DATA/X;1", SkipReason::SameName},
-      {"DATA/SUB.", SkipReason::SameName}}},
+      {"DATA/SUB.", SkipReason::SameName}, {"DATA/\xC3\xA9" "cran", SkipReason::SameName}}},
     {"FolderMountedInsideItself",
      [](DiscImport& d) {
          // Looks like a plain folder, as a host's link does under Wine.
