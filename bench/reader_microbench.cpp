@@ -32,7 +32,7 @@ constexpr std::uint32_t kChunk = 1024 * 1024; // the import's copy chunk
 std::string g_imagePath;
 std::uint32_t g_imageBytes = 0; // logical bytes in the image
 
-// One seek and one read per sector: the way the issue measured as slow.
+// One seek and one read per sector: the slow way that block reads replace.
 class PerSectorReader final : public quarrow::FileReader {
 public:
     explicit PerSectorReader(std::FILE* file) : m_file(file) {}
