@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "image_writer.h"
+#include "imported_game.h"
 #include "scratch_dir.h"
 #include "tool_runner.h"
 
@@ -21,15 +22,6 @@ const std::vector<FileSpec> kDisc = {
     {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},
     {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
     {"OTHER/X.DAT;1", PatternBytes(40, 5)},
-};
-
-const Tree kImported = {
-    {"DATA/", {}},
-    {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
-    {"DATA/SUB/", {}},
-    {"DATA/SUB/MAP.DAT", PatternBytes(12, 2)},
-    {"FMV/", {}},
-    {"FMV/INTRO.AVI", PatternBytes(3000, 4)},
 };
 
 // The game's files as a mounted disc or a copy of one shows them.

@@ -13,6 +13,7 @@
 #include "child_process.h"
 #include "extract_fixture.h"
 #include "image_writer.h"
+#include "imported_game.h"
 #include "scratch_dir.h"
 #include "tool_runner.h"
 
@@ -31,15 +32,6 @@ const std::vector<FileSpec> kDisc = {
     {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
     {"OTHER/X.DAT;1", PatternBytes(40, 5)},
     {"README.TXT;1", PatternBytes(90, 6)},
-};
-
-const Tree kImported = {
-    {"DATA/", {}},
-    {"DATA/CRED1.PCX", PatternBytes(5000, 1)},
-    {"DATA/SUB/", {}},
-    {"DATA/SUB/MAP.DAT", PatternBytes(12, 2)},
-    {"FMV/", {}},
-    {"FMV/INTRO.AVI", PatternBytes(3000, 4)},
 };
 
 struct UsageCase {
