@@ -1,5 +1,10 @@
 #include "copy_folder.h"
 
+#ifdef __linux__
+#include <errno.h>
+#include <unistd.h>
+#endif
+
 #include "native_file.h"
 #include "output_file.h"
 
@@ -7,6 +12,38 @@ namespace quarrow {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1024 * 1024;
+
+enum class KernelCopy { Done, NotPossible, ReadFailed, WriteFailed, Stopped };
+
+// Lets the kernel move the file's bytes from one descriptor to the other, as
+// cp does, in chunks so that a stop request and progress are still seen.
+// NotPossible, with nothing copied, where the kernel cannot (another file
+// system, no support) or answers "at the end" for a file that is not empty
+// (as some pseudo file systems do): the caller then copies through memory.
+KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, ProgressReporter& progress) {
+#ifdef __linux__
+    bool first = true;
+    for (;;) {
+        if (progress.StopRequested()) return KernelCopy::Stopped;
+        const ssize_t copied = copy_file_range(input, nullptr, output, nullptr, kCopyChunk, 0);
+        if (copied < 0) {
+            if (errno == EINTR) continue;
+            if (first) return KernelCopy::NotPossible;
+            return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? KernelCopy::WriteFailed
+                                                                        : KernelCopy::ReadFailed;
+        }
+        if (copied == 0) return first && listedSize > 0 ? KernelCopy::NotPossible : KernelCopy::Done;
+        first = false;
+        progress.Advance(static_cast<std::uint64_t>(copied));
+    }
+#else
+    (void)input;
+    (void)output;
+    (void)listedSize;
+    (void)progress;
+    return KernelCopy::NotPossible;
+#endif
+}
 
 } // namespace
 
@@ -65,6 +102,17 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
 
     OutputFile output;
     if (!output.Open(target)) return ExtractWriteFailed;
+    if (input->Descriptor() >= 0) {
+        const int outputDescriptor = output.Descriptor();
+        if (outputDescriptor < 0) return ExtractWriteFailed;
+        switch (CopyInKernel(input->Descriptor(), outputDescriptor, entry.size, m_progress)) {
+        case KernelCopy::Done: return output.Commit() ? ExtractOk : ExtractWriteFailed;
+        case KernelCopy::Stopped: return ExtractStopped;
+        case KernelCopy::ReadFailed: return ExtractReadFailed;
+        case KernelCopy::WriteFailed: return ExtractWriteFailed;
+        case KernelCopy::NotPossible: break; // nothing copied: through memory below
+        }
+    }
     if (m_buffer.empty()) m_buffer.resize(kCopyChunk);
     for (;;) {
         if (m_progress.StopRequested()) return ExtractStopped;

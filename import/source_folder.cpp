@@ -129,6 +129,7 @@ public:
             if (errno != EINTR) return -1;
         }
     }
+    int Descriptor() const override { return m_fd; }
 
 private:
     int m_fd;

@@ -50,6 +50,9 @@ public:
     virtual ~SourceStream() = default;
     // Bytes read into buffer, 0 at the end, -1 on a read error.
     virtual std::int64_t Read(void* buffer, std::size_t size) = 0;
+    // The open file's descriptor, for a copy the kernel makes itself; -1
+    // where there is none. Reading through it moves the stream on.
+    virtual int Descriptor() const { return -1; }
 };
 
 enum class SourceOpen { Opened, NotAFile, Failed };

@@ -51,6 +51,15 @@ bool OutputFile::Write(const void* data, std::size_t size) {
     return m_file != nullptr && std::fwrite(data, 1, size, m_file) == size;
 }
 
+int OutputFile::Descriptor() {
+    if (m_file == nullptr || std::fflush(m_file) != 0) return -1;
+#ifdef _WIN32
+    return _fileno(m_file);
+#else
+    return fileno(m_file);
+#endif
+}
+
 bool OutputFile::Commit() {
     if (m_file == nullptr) return false;
     const bool flushed = std::fflush(m_file) == 0 && !std::ferror(m_file);

@@ -29,6 +29,10 @@ public:
 
     bool Open(const std::string& targetPath);
     bool Write(const void* data, std::size_t size);
+    // The open file's descriptor, with everything written so far flushed, for
+    // a copy the kernel makes itself; -1 when none is open or flushing failed.
+    // Whoever writes through it writes nothing through Write afterwards.
+    int Descriptor();
     bool Commit();
     void Discard();
 
