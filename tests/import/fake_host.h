@@ -18,6 +18,16 @@
 
 namespace quarrow::test {
 
+// What a case lays out: host path and text ("/" at the end: a folder), link
+// and target, or variable and value.
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// A place the locator must report having looked at, and what it found there.
+struct Expect {
+    std::string place;
+    PlaceOutcome outcome;
+};
+
 class FakeHost final : public HostFileSystem {
 public:
     FakeHost() : m_root("quarrow-host") {}

@@ -14,13 +14,6 @@
 namespace quarrow::test {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-struct Expect {
-    std::string place;
-    PlaceOutcome outcome;
-};
-
 struct DiscCase {
     const char* name;
     Entries files; // "/" at the end: a folder

@@ -15,13 +15,6 @@
 namespace quarrow::test {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>;
-
-struct Expect {
-    std::string place;
-    PlaceOutcome outcome;
-};
-
 struct GogCase {
     const char* name;
     Entries files;

@@ -14,13 +14,6 @@
 namespace quarrow::test {
 namespace {
 
-using Entries = std::vector<std::pair<std::string, std::string>>; // host path, text ("/" at the end: a folder)
-
-struct Expect {
-    std::string place;
-    PlaceOutcome outcome;
-};
-
 struct SteamCase {
     const char* name;
     Entries files;
