@@ -15,6 +15,12 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$repo/build/win64}" && pwd)
 exe=$build/ui/Quarrow.exe
 [ -f "$exe" ] || { echo "no $exe: build the win64 preset first" >&2; exit 1; }
+for tool in wine xvfb-run genisoimage import xwininfo; do
+  command -v "$tool" >/dev/null || {
+    echo "needs $tool: scripts/install-test-deps.sh, then apt-get install imagemagick x11-utils" >&2
+    exit 1
+  }
+done
 
 work=$(mktemp -d /tmp/quarrow-shots.XXXXXX)
 trap 'WINEPREFIX=$work/prefix wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
