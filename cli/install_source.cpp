@@ -20,34 +20,6 @@ bool IsFile(const std::string& path) {
     return fs::is_regular_file(NativePath(path), error);
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
-}
-
-// The folder's entry named name in any letter case (Linux shows a disc's
-// names in lower case); empty when there is none.
-std::string SubfolderIgnoringCase(const std::string& folder, const std::string& name) {
-    std::error_code error;
-    for (fs::directory_iterator entries(NativePath(folder), error), end; !error && entries != end;
-         entries.increment(error)) {
-        std::string entryName;
-        std::error_code typeError;
-        if (Utf8FromNative(entries->path().filename(), entryName) && SameIgnoringCase(entryName, name) &&
-            entries->is_directory(typeError)) {
-            return JoinPath(folder, entryName);
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 InstallSource ResolveInstallSource(const std::string& argument) {
@@ -70,7 +42,7 @@ InstallSource ResolveInstallSource(const std::string& argument) {
 
     if (IsFolder(argument)) {
         source.isDisc = true;
-        if (SubfolderIgnoringCase(argument, "DATA").empty()) source.error = argument + " holds no DATA folder";
+        if (FindDiscFolder(argument, "DATA").empty()) source.error = argument + " holds no DATA folder";
     }
     return source;
 }

@@ -56,12 +56,7 @@ std::vector<std::string> DiscMounts(std::string_view table) {
 
 // Linux shows ISO 9660 names in lower case, so DATA/CRED1.PCX is matched in any case.
 bool LookAtMount(PlaceLog& log, const std::string& root) {
-    const PlaceCheck folder = CheckHostFolder(log.Host(), root);
-    if (!folder.Ok()) {
-        log.Note(root, folder);
-        return false;
-    }
-    if (log.SeenBefore(root)) return false;
+    if (!log.EnterFolder(root)) return false;
     const std::string data = FindHostEntryIgnoringCase(log.Host(), root, "DATA", true);
     if (!data.empty() && !FindHostEntryIgnoringCase(log.Host(), data, "CRED1.PCX", false).empty()) {
         log.Found(root);

@@ -59,12 +59,7 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
 // The GOG client's registry entry inside a Wine prefix, read from its
 // system.reg: the 64-bit key first, the 32-bit one when that gives nothing.
 bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
-    const PlaceCheck folder = CheckHostFolder(log.Host(), prefix);
-    if (!folder.Ok()) {
-        log.Note(prefix, folder);
-        return false;
-    }
-    if (log.SeenBefore(prefix)) return false;
+    if (!log.EnterFolder(prefix)) return false;
     const std::string registryPath = HostJoin(prefix, "system.reg");
     std::string text;
     PlaceCheck read = ReadHostFile(log.Host(), registryPath, kMaxRegistryBytes, text);

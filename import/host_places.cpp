@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ascii_case.h"
 #include "native_file.h"
 
 #ifdef _WIN32
@@ -61,16 +62,7 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 const PlaceCheck kNoLocalPath{PlaceOutcome::Missing, "not reachable from here"};
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return LowerAscii(x) == LowerAscii(y); });
-}
 
 PlaceCheck CheckHostFolder(const HostFileSystem& host, const std::string& hostPath) {
     fs::path local;
@@ -147,6 +139,15 @@ PlaceLog::PlaceLog(SourceId source, const HostFileSystem& host) : m_host(host) {
 
 void PlaceLog::Note(std::string place, PlaceOutcome outcome, std::string detail) {
     m_report.searched.push_back({std::move(place), outcome, std::move(detail)});
+}
+
+bool PlaceLog::EnterFolder(const std::string& hostPath) {
+    const PlaceCheck folder = CheckHostFolder(m_host, hostPath);
+    if (!folder.Ok()) {
+        Note(hostPath, folder);
+        return false;
+    }
+    return !SeenBefore(hostPath);
 }
 
 bool PlaceLog::SeenBefore(const std::string& hostPath) {

@@ -34,8 +34,6 @@ std::vector<std::string> ListHostFolder(const HostFileSystem& host, const std::s
 std::string FindHostEntryIgnoringCase(const HostFileSystem& host, const std::string& folder, std::string_view name,
                                       bool wantFolder);
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
-
 // Builds a SourceReport place by place.
 class PlaceLog {
 public:
@@ -48,6 +46,9 @@ public:
     // folder as one remembered before (two links to one Steam root);
     // otherwise it is remembered and nothing is noted.
     bool SeenBefore(const std::string& hostPath);
+    // True when hostPath is a folder that can be listed and was not looked in
+    // before; otherwise notes why it is passed over.
+    bool EnterFolder(const std::string& hostPath);
     // Notes the image file at hostPath: Found, and the report's path, when it
     // is a regular file; otherwise why not. True when found.
     bool TryImage(const std::string& hostPath);

@@ -32,12 +32,7 @@ enum class Look { Found, NotThere, Skipped };
 // Looks in one Steam folder, root or library. Skipped when the folder is
 // missing, unreadable or one looked in before.
 Look LookInFolder(PlaceLog& log, const std::string& folder) {
-    const PlaceCheck check = CheckHostFolder(log.Host(), folder);
-    if (!check.Ok()) {
-        log.Note(folder, check);
-        return Look::Skipped;
-    }
-    if (log.SeenBefore(folder)) return Look::Skipped;
+    if (!log.EnterFolder(folder)) return Look::Skipped;
     return log.TryImage(HostJoin(folder, kImageBelowLibrary)) ? Look::Found : Look::NotThere;
 }
 

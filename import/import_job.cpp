@@ -1,10 +1,12 @@
 #include "import_job.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
 
+#include "ascii_case.h"
 #include "copy_folder.h"
 #include "native_file.h"
 #include "room_check.h"
@@ -36,15 +38,6 @@ struct DiscFolder {
     std::string path;      // empty when the root has no such folder
     std::string shownName; // as the root spells it
 };
-
-bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-        if (upper(a[i]) != upper(b[i])) return false;
-    }
-    return true;
-}
 
 // Finds DATA and FMV in the root whatever their case (Linux shows ISO 9660
 // names in lower case); the exact spelling wins where both are there.
@@ -127,6 +120,15 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
     return ExtractTree(*reader, IsWantedPath, options);
+}
+
+std::string FindDiscFolder(const std::string& discRoot, const char* name) {
+    std::vector<DiscFolder> folders;
+    if (!FindDiscFolders(discRoot, folders)) return {};
+    for (const DiscFolder& folder : folders) {
+        if (std::string_view(folder.name) == name) return folder.path;
+    }
+    return {};
 }
 
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options) {

@@ -39,6 +39,11 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options);
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report);
 
+// The folder name (DATA or FMV) of a disc root as the disc import finds it:
+// a real folder in any letter case, the exact spelling first; empty when the
+// root holds none or cannot be read.
+std::string FindDiscFolder(const std::string& discRoot, const char* name);
+
 // The disc import with another way to open the source files (for tests).
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
                          const SourceOpener& open);

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "ascii_case.h"
 #include "native_file.h"
 #include "safe_name.h"
 
@@ -23,9 +24,7 @@ const char* SkipReasonText(SkipReason reason) {
 std::optional<std::string> OutputNameForSource(const std::string& name, bool isFolder) {
     std::optional<std::string> output = OutputNameFor(name, isFolder);
     if (output) {
-        for (char& c : *output) {
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-        }
+        std::transform(output->begin(), output->end(), output->begin(), UpperAscii);
     }
     return output;
 }

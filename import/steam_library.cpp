@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "ascii_case.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -74,13 +75,6 @@ private:
     bool m_broken = false;
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        const auto lower = [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; };
-        return lower(x) == lower(y);
-    });
-}
-
 bool IsNumber(std::string_view text) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -127,7 +121,7 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool
             ++depth;
             if (depth == 1) {
                 outerName = haveKey ? key : std::string();
-                sawList = sawList || EqualsIgnoringCase(outerName, "libraryfolders");
+                sawList = sawList || EqualsIgnoringAsciiCase(outerName, "libraryfolders");
             }
             if (depth == 2) entryName = haveKey ? key : std::string();
             haveKey = false;
@@ -148,9 +142,9 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool
             continue;
         }
         haveKey = false;
-        if (depth == 0 || !EqualsIgnoringCase(outerName, "libraryfolders") || text.empty()) continue;
+        if (depth == 0 || !EqualsIgnoringAsciiCase(outerName, "libraryfolders") || text.empty()) continue;
         const bool olderLayout = depth == 1 && IsNumber(key);
-        const bool currentLayout = depth == 2 && IsNumber(entryName) && EqualsIgnoringCase(key, "path");
+        const bool currentLayout = depth == 2 && IsNumber(entryName) && EqualsIgnoringAsciiCase(key, "path");
         if (olderLayout || currentLayout) folders.push_back(text);
     }
     whole = sawList && depth == 0 && !strayClose && !tokens.Broken();

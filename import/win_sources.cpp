@@ -1,6 +1,7 @@
 #include "win_sources.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,9 +66,64 @@ void NoteImage(SourceReport& report, const std::wstring& image) {
     }
 }
 
-// The image paths as the store clients' registry entries give them.
-std::wstring GogImagePathFromRegistry();
-std::wstring SteamImagePathFromRegistry();
+// Told of each registry value read, by where it is and what it held.
+using ValueTold = std::function<void(const char* place, const std::wstring& value)>;
+// Told of each drive searched, by its root and type and whether it held the file.
+using DriveTold = std::function<void(const std::wstring& root, UINT type, bool found)>;
+
+// The "path" of the game's entry of the GOG client: the 64-bit view first,
+// below WOW6432Node when that gives nothing or an empty text.
+std::wstring ReadGogFolder(const ValueTold& told = {}) {
+    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
+    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
+                                                 L"Games",    L"1207663463",  L"path"};
+    std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
+    if (told) told(kGogPathValue, folder);
+    if (!folder.empty()) return folder;
+    folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32));
+    if (told) told(kGogPathValue32, folder);
+    return folder;
+}
+
+std::wstring ReadSteamPath(const ValueTold& told = {}) {
+    static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
+    const std::wstring steamPath = ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath));
+    if (told) told(kSteamPathValue, steamPath);
+    return steamPath;
+}
+
+std::wstring GogImageIn(const std::wstring& folder) {
+    return folder + L"\\GAME.GOG";
+}
+
+// The image below SteamPath with "/" turned into "\", or in the first further
+// library that holds it.
+std::wstring SteamImageBelow(std::wstring steamPath) {
+    std::replace(steamPath.begin(), steamPath.end(), L'/', L'\\');
+    std::string utf8;
+    if (!Utf8FromWide(steamPath, utf8)) {
+        // Not a name any file can have in UTF-8; the libraries are not
+        // looked through, and the path is given as the registry has it.
+        return steamPath + L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG";
+    }
+    return WideFromUtf8(FindSteamImage(utf8));
+}
+
+// "X:\" for the first letter A to Z whose drive holds DATA\CRED1.PCX, or
+// empty. Drives without a medium are passed over without a system prompt.
+std::wstring ScanDrives(const DriveTold& told = {}) {
+    const win::ScopedThreadErrorMode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+        const std::wstring root{letter, L':', L'\\'};
+        const UINT type = GetDriveTypeW(root.c_str());
+        if (type == DRIVE_UNKNOWN) continue;
+        WIN32_FIND_DATAW found;
+        const bool holdsDisc = static_cast<bool>(win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found));
+        if (told) told(root, type, holdsDisc);
+        if (holdsDisc) return root;
+    }
+    return {};
+}
 
 // Under Wine or Proton the registry rarely knows the game, yet the host may
 // hold it: an image not found the Windows way is looked for there too.
@@ -84,9 +140,12 @@ public:
     SourceReport Find(SourceId source) override {
         SourceReport report;
         report.source = source;
+        const ValueTold noteValue = [&report](const char* place, const std::wstring& value) {
+            NoteValue(report, place, value);
+        };
         switch (source) {
-        case SourceId::Gog: FindGog(report); break;
-        case SourceId::Steam: FindSteam(report); break;
+        case SourceId::Gog: NoteImage(report, GogImageIn(ReadGogFolder(noteValue))); break;
+        case SourceId::Steam: NoteImage(report, SteamImageBelow(ReadSteamPath(noteValue))); break;
         case SourceId::Disc: FindDisc(report); break;
         }
         SearchWineHost(report);
@@ -94,41 +153,19 @@ public:
     }
 
 private:
-    static void FindGog(SourceReport& report) {
-        static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
-        const std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
-        NoteValue(report, kGogPathValue, folder);
-        if (folder.empty()) {
-            static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
-                                                         L"Games",    L"1207663463",  L"path"};
-            NoteValue(report, kGogPathValue32, ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32)));
-        }
-        NoteImage(report, GogImagePathFromRegistry());
-    }
-
-    static void FindSteam(SourceReport& report) {
-        static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
-        NoteValue(report, kSteamPathValue, ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath)));
-        NoteImage(report, SteamImagePathFromRegistry());
-    }
-
-    // The drive scan of FindDiscRoot, telling each drive that was searched.
+    // The drive scan, telling each drive that has a root to search.
     static void FindDisc(SourceReport& report) {
-        const win::ScopedThreadErrorMode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-        for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-            const std::wstring root{letter, L':', L'\\'};
-            const UINT type = GetDriveTypeW(root.c_str());
-            if (type == DRIVE_UNKNOWN || type == DRIVE_NO_ROOT_DIR) continue;
+        ScanDrives([&report](const std::wstring& root, UINT type, bool found) {
+            if (type == DRIVE_NO_ROOT_DIR) return;
             std::string place;
             Utf8FromWide(root, place);
-            WIN32_FIND_DATAW found;
-            if (win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found)) {
+            if (found) {
                 report.searched.push_back({place, PlaceOutcome::Found, ""});
                 report.path = place;
-                return;
+            } else {
+                report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no DATA\\CRED1.PCX"});
             }
-            report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no DATA\\CRED1.PCX"});
-        }
+        });
     }
 };
 
@@ -148,51 +185,17 @@ std::wstring ReadRegistryString(HKEY root, const wchar_t* const names[], std::si
     return ReadValueText(current, names[count - 1]);
 }
 
-namespace {
-
-std::wstring SteamImagePathFromRegistry() {
-    static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
-    std::wstring steamPath = ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath));
-    std::replace(steamPath.begin(), steamPath.end(), L'/', L'\\');
-    std::string utf8;
-    if (!Utf8FromWide(steamPath, utf8)) {
-        // Not a name any file can have in UTF-8; the libraries are not
-        // looked through, and the path is given as the registry has it.
-        return steamPath + L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG";
-    }
-    return WideFromUtf8(FindSteamImage(utf8));
-}
-
-std::wstring GogImagePathFromRegistry() {
-    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
-    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
-                                                 L"Games",    L"1207663463",  L"path"};
-    std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
-    if (folder.empty()) folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32));
-    return folder + L"\\GAME.GOG";
-}
-
-} // namespace
-
 std::wstring GetSteamImagePath() {
-    return ImageOrWineHost(SourceId::Steam, SteamImagePathFromRegistry());
+    return ImageOrWineHost(SourceId::Steam, SteamImageBelow(ReadSteamPath()));
 }
 
 std::wstring GetGogImagePath() {
-    return ImageOrWineHost(SourceId::Gog, GogImagePathFromRegistry());
+    return ImageOrWineHost(SourceId::Gog, GogImageIn(ReadGogFolder()));
 }
 
 std::wstring FindDiscRoot() {
-    // An empty removable drive fails the search instead of asking the user
-    // to insert a disc.
-    const win::ScopedThreadErrorMode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-        const std::wstring root{letter, L':', L'\\'};
-        if (GetDriveTypeW(root.c_str()) == DRIVE_UNKNOWN) continue;
-        WIN32_FIND_DATAW found;
-        if (win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found)) return root;
-    }
-    return WineHostSourcePath(SourceId::Disc);
+    const std::wstring root = ScanDrives();
+    return root.empty() ? WineHostSourcePath(SourceId::Disc) : root;
 }
 
 std::unique_ptr<SourceFinder> MakePlatformSourceFinder() {

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "ascii_case.h"
+
 namespace quarrow {
 namespace {
 
@@ -121,8 +123,7 @@ std::string HostPathInPrefix(const std::string& prefix, const std::string& windo
     // "C:" alone or followed by a separator; "C:GOG" is relative to a folder we cannot know.
     if (windowsPath.size() < 2 || windowsPath[1] != ':') return {};
     if (windowsPath.size() > 2 && windowsPath[2] != '\\' && windowsPath[2] != '/') return {};
-    char letter = windowsPath[0];
-    if (letter >= 'A' && letter <= 'Z') letter = static_cast<char>(letter - 'A' + 'a');
+    const char letter = LowerAscii(windowsPath[0]);
     if (letter < 'a' || letter > 'z') return {};
     std::string path = HostJoin(prefix, std::string("dosdevices/") + letter + ':');
     for (std::size_t i = 2; i < windowsPath.size(); ++i) {

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "ascii_case.h"
+#include "utf8.h"
+
 namespace quarrow {
 namespace {
 
@@ -14,34 +17,11 @@ int HexValue(char c) {
     return -1;
 }
 
-void AppendUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
-}
-
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-    }
-    return true;
+// One character given as UTF-16: a unit, or the two of a surrogate pair.
+void AppendUtf8(std::string& out, const std::wstring& units) {
+    std::string character;
+    Utf8FromWide(units, character);
+    out += character;
 }
 
 // UTF-16 code units joined into UTF-8, surrogate pairs included.
@@ -58,12 +38,12 @@ public:
         }
         if (unit >= 0xDC00 && unit < 0xE000) {
             if (m_high == 0) return false;
-            AppendUtf8(m_out, 0x10000 + ((m_high - 0xD800) << 10) + (unit - 0xDC00));
+            AppendUtf8(m_out, {static_cast<wchar_t>(m_high), static_cast<wchar_t>(unit)});
             m_high = 0;
             return true;
         }
         if (m_high != 0) return false;
-        AppendUtf8(m_out, unit);
+        AppendUtf8(m_out, {static_cast<wchar_t>(unit)});
         return true;
     }
     // A raw byte of the file; Wine writes none above ASCII, kept as it is.
@@ -176,7 +156,7 @@ RegistryTextResult ReadWineRegistryString(std::string_view text, std::string_vie
 
         if (!line.empty() && line.front() == '[') {
             const std::optional<std::string> name = KeyName(line);
-            inKey = name && SameIgnoringCase(*name, keyPath);
+            inKey = name && EqualsIgnoringAsciiCase(*name, keyPath);
             if (inKey) { // a key written again replaces the one before
                 result = RegistryTextResult::NoValue;
                 value.clear();
@@ -187,7 +167,9 @@ RegistryTextResult ReadWineRegistryString(std::string_view text, std::string_vie
         const std::size_t nameEnd = ClosingQuote(line, 0);
         if (nameEnd == std::string_view::npos) continue;
         std::string name;
-        if (!UnescapeWineString(line.substr(1, nameEnd - 1), name) || !SameIgnoringCase(name, valueName)) continue;
+        if (!UnescapeWineString(line.substr(1, nameEnd - 1), name) || !EqualsIgnoringAsciiCase(name, valueName)) {
+            continue;
+        }
 
         // "name"="text" for REG_SZ, "name"=str(2):"text" for REG_EXPAND_SZ.
         std::string_view data = line.substr(nameEnd + 1);
