@@ -167,8 +167,7 @@ TEST(SectorReaderRawMode1, TakesUserDataFromOffset16OfEach2352ByteSector) {
     EXPECT_EQ(GuardedRead(*reader, 2040, 16), expected);
     EXPECT_EQ(GuardedRead(*reader, 32768, 2048), Slice(raw, 37648, 2048));
 
-    // Sync, header and trailer bytes (0xEE in the writer's sectors) never
-    // show up in the user data.
+    // Sync, header and error codes never show up in the user data.
     const Bytes all = GuardedRead(*reader, 0, 20 * kSector);
     for (std::uint32_t sector = 0; sector < 20; ++sector) {
         EXPECT_EQ(Slice(all, sector * kSector, kSector), Slice(raw, sector * 2352 + 16, kSector)) << sector;

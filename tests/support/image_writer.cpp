@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "native_file.h"
+#include "sector_check.h"
 
 namespace quarrow::test {
 namespace {
@@ -20,28 +21,17 @@ void PutBothEndian32(std::uint8_t* at, std::uint32_t value) {
     }
 }
 
-std::uint8_t Bcd(std::uint32_t value) {
-    return static_cast<std::uint8_t>(((value / 10) << 4) | (value % 10));
-}
-
-Bytes WrapRaw(const Bytes& plain, std::uint8_t mode) {
+Bytes WrapRaw(const Bytes& plain, SectorMode mode) {
     const std::size_t sectors = (plain.size() + kSector - 1) / kSector;
-    const std::size_t dataOffset = mode == 1 ? 16 : 24;
-    Bytes raw(sectors * 2352, 0xEE);
+    const std::size_t dataOffset = mode == SectorMode::Mode1 ? 16 : 24;
+    Bytes raw(sectors * kRawSectorSize, 0);
     for (std::size_t s = 0; s < sectors; ++s) {
-        std::uint8_t* sector = raw.data() + s * 2352;
-        static const std::uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
-        std::memcpy(sector, sync, 12);
-        const std::uint32_t address = static_cast<std::uint32_t>(s) + 150; // 2-second lead-in
-        sector[12] = Bcd(address / 75 / 60);
-        sector[13] = Bcd(address / 75 % 60);
-        sector[14] = Bcd(address % 75);
-        sector[15] = mode;
-        if (mode == 2) std::memset(sector + 16, 0, 8); // subheader: form 1, data
+        std::uint8_t* sector = raw.data() + s * kRawSectorSize;
+        WriteSectorHeader(sector, static_cast<std::uint32_t>(s), mode); // subheader: form 1, data (zero)
         const std::size_t begin = s * kSector;
         const std::size_t length = std::min<std::size_t>(kSector, plain.size() - begin);
-        std::memset(sector + dataOffset, 0, kSector);
         std::memcpy(sector + dataOffset, plain.data() + begin, length);
+        WriteSectorCodes(sector, mode);
     }
     return raw;
 }
@@ -221,11 +211,11 @@ Bytes BuildImage(const std::vector<FileSpec>& files, const std::vector<std::stri
 }
 
 Bytes WrapRawMode1(const Bytes& plain) {
-    return WrapRaw(plain, 1);
+    return WrapRaw(plain, SectorMode::Mode1);
 }
 
 Bytes WrapRawMode2Form1(const Bytes& plain) {
-    return WrapRaw(plain, 2);
+    return WrapRaw(plain, SectorMode::Mode2);
 }
 
 Bytes PatternBytes(std::size_t size, std::uint32_t seed) {

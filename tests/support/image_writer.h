@@ -51,8 +51,9 @@ private:
     Bytes m_bytes;
 };
 
-// Raw 2352-byte sectors with sync pattern and header; the bytes around the
-// user data are filled with 0xEE so a reader that leaks them is caught.
+// Raw 2352-byte sectors as a disc holds them: sync pattern, header, user
+// data, then the EDC and P/Q parity, so every sector is intact. Tests damage
+// chosen bytes afterwards.
 Bytes WrapRawMode1(const Bytes& plain);
 // Mode 2 Form 1: an 8-byte subheader, user data at 24.
 Bytes WrapRawMode2Form1(const Bytes& plain);

@@ -1,0 +1,156 @@
+#include "edc.h"
+
+#include <array>
+
+#if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
+#define QUARROW_EDC_CLMUL 1
+#include <emmintrin.h>
+#include <wmmintrin.h>
+#endif
+
+namespace quarrow {
+namespace {
+
+// The polynomial with its bits in the order the CRC takes them (x^0 at bit 31).
+constexpr std::uint32_t kReflectedPolynomial = 0xD8018001;
+// The same polynomial the ordinary way round, x^32 included.
+constexpr std::uint64_t kPolynomial = 0x18001801BULL;
+
+using EdcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr EdcTables MakeTables() {
+    EdcTables tables{};
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+        std::uint32_t crc = byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ ((crc & 1) != 0 ? kReflectedPolynomial : 0);
+        tables[0][byte] = crc;
+    }
+    for (std::size_t k = 1; k < tables.size(); ++k) {
+        for (std::uint32_t byte = 0; byte < 256; ++byte) {
+            const std::uint32_t previous = tables[k - 1][byte];
+            tables[k][byte] = (previous >> 8) ^ tables[0][previous & 0xFF];
+        }
+    }
+    return tables;
+}
+
+constexpr EdcTables kTables = MakeTables();
+
+std::uint32_t LittleEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+#ifdef QUARROW_EDC_CLMUL
+
+// x^power mod the polynomial, as a 64-bit lane of a register whose bit k
+// stands for x^(63-k): the order the CRC reads bits in.
+constexpr std::uint64_t FoldConstant(int power) {
+    std::uint64_t remainder = 1;
+    for (int i = 0; i < power; ++i) {
+        remainder <<= 1;
+        if ((remainder & (std::uint64_t{1} << 32)) != 0) remainder ^= kPolynomial;
+    }
+    std::uint64_t reflected = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if ((remainder >> bit & 1) != 0) reflected |= std::uint64_t{1} << (63 - bit);
+    }
+    return reflected;
+}
+
+// A 16-byte register X stands for L * x^64 + H, L its low lane (the bytes
+// read first). The carry-less product of a lane with a constant C stands for
+// lane * C * x, so moving X on by d bits takes C = x^(d+63) for L and
+// x^(d-1) for H.
+struct FoldConstants {
+    std::uint64_t low;
+    std::uint64_t high;
+};
+constexpr FoldConstants kFold128{FoldConstant(128 + 63), FoldConstant(128 - 1)};
+constexpr FoldConstants kFold512{FoldConstant(512 + 63), FoldConstant(512 - 1)};
+
+__attribute__((target("sse2,pclmul"))) inline __m128i Fold(__m128i value, __m128i constants) {
+    return _mm_xor_si128(_mm_clmulepi64_si128(value, constants, 0x00),
+                         _mm_clmulepi64_si128(value, constants, 0x11));
+}
+
+__attribute__((target("sse2,pclmul"))) __m128i Constants(FoldConstants fold) {
+    return _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
+}
+
+#endif
+
+} // namespace
+
+std::uint32_t EdcByTables(std::uint32_t crc, const unsigned char* bytes, std::size_t count) {
+    for (; count >= 8; bytes += 8, count -= 8) {
+        const std::uint32_t low = crc ^ LittleEndian32(bytes);
+        const std::uint32_t high = LittleEndian32(bytes + 4);
+        crc = kTables[7][low & 0xFF] ^ kTables[6][low >> 8 & 0xFF] ^ kTables[5][low >> 16 & 0xFF] ^
+              kTables[4][low >> 24] ^ kTables[3][high & 0xFF] ^ kTables[2][high >> 8 & 0xFF] ^
+              kTables[1][high >> 16 & 0xFF] ^ kTables[0][high >> 24];
+    }
+    for (; count > 0; ++bytes, --count) crc = (crc >> 8) ^ kTables[0][(crc ^ *bytes) & 0xFF];
+    return crc;
+}
+
+#ifdef QUARROW_EDC_CLMUL
+
+bool CarrylessMultiplyAvailable() {
+    static const bool available = __builtin_cpu_supports("sse2") && __builtin_cpu_supports("pclmul");
+    return available;
+}
+
+// Folds the bytes, 16 at a time, into one register that the polynomial
+// divides the same way, then lets the tables finish: with a CRC that starts
+// from 0, those 16 bytes have the EDC of everything folded into them.
+__attribute__((target("sse2,pclmul"))) std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes,
+                                                                            std::size_t count) {
+    if (count < 16) return EdcByTables(0, bytes, count);
+    const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+
+    __m128i x0 = load(bytes);
+    std::size_t used = 16;
+    if (count >= 64) {
+        // Four registers side by side keep the multiplier busy.
+        __m128i x1 = load(bytes + 16);
+        __m128i x2 = load(bytes + 32);
+        __m128i x3 = load(bytes + 48);
+        used = 64;
+        const __m128i by512 = Constants(kFold512);
+        for (; count - used >= 64; used += 64) {
+            x0 = _mm_xor_si128(Fold(x0, by512), load(bytes + used));
+            x1 = _mm_xor_si128(Fold(x1, by512), load(bytes + used + 16));
+            x2 = _mm_xor_si128(Fold(x2, by512), load(bytes + used + 32));
+            x3 = _mm_xor_si128(Fold(x3, by512), load(bytes + used + 48));
+        }
+        const __m128i by128 = Constants(kFold128);
+        x0 = _mm_xor_si128(Fold(x0, by128), x1);
+        x0 = _mm_xor_si128(Fold(x0, by128), x2);
+        x0 = _mm_xor_si128(Fold(x0, by128), x3);
+    }
+    const __m128i by128 = Constants(kFold128);
+    for (; count - used >= 16; used += 16) x0 = _mm_xor_si128(Fold(x0, by128), load(bytes + used));
+
+    alignas(16) unsigned char folded[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
+    return EdcByTables(EdcByTables(0, folded, sizeof folded), bytes + used, count - used);
+}
+
+#else
+
+bool CarrylessMultiplyAvailable() {
+    return false;
+}
+
+std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes, std::size_t count) {
+    return EdcByTables(0, bytes, count);
+}
+
+#endif
+
+std::uint32_t ComputeEdc(const unsigned char* bytes, std::size_t count) {
+    return CarrylessMultiplyAvailable() ? EdcByCarrylessMultiply(bytes, count) : EdcByTables(0, bytes, count);
+}
+
+} // namespace quarrow

@@ -1,0 +1,55 @@
+#pragma once
+// Judging a raw 2352-byte CD sector by its own error codes, and writing
+// those codes.
+
+#include <cstdint>
+
+namespace quarrow {
+
+inline constexpr std::uint32_t kRawSectorSize = 2352;
+// Sector 0 of a disc's data track sits 2 seconds (150 frames) into it.
+inline constexpr std::uint32_t kAddressOfSectorZero = 150;
+
+// The mode of a raw image's data track, as its sectors' mode byte says.
+enum class SectorMode : std::uint8_t {
+    Mode1 = 1,
+    Mode2 = 2, // XA: Form 1 sectors, or Form 2 where the subheader says so
+};
+
+enum class SectorKind : std::uint8_t {
+    Intact,      // the EDC holds over the bytes as they are
+    Repairable,  // mended: the P and Q parity put right what the EDC found wrong
+    Damaged,     // wrong beyond what the codes can put right
+    Unprotected, // no codes to judge by: EDC and parity are all zero
+};
+
+// Why a sector is damaged.
+enum class SectorFault : std::uint8_t {
+    None,
+    Codes,      // the EDC fails and the parity cannot mend it
+    Address,    // the header names another sector: the image is shifted or spliced
+    Mode,       // the header's mode byte is not the image's
+    Incomplete, // the image ends inside the sector
+    Missing,    // the image ends before the sector
+};
+
+struct SectorVerdict {
+    SectorKind kind = SectorKind::Intact;
+    SectorFault fault = SectorFault::None;
+
+    friend bool operator==(const SectorVerdict&, const SectorVerdict&) = default;
+};
+
+// Judges the sector that sits at index in an image of the given mode. A
+// repairable sector is mended in place, so its user data can be used; a
+// damaged one may be left part mended. A Mode 2 Form 2 sector has an
+// optional EDC and no parity, so it is intact, unprotected or damaged.
+SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode mode);
+
+// For image writers: the sync pattern, the address of index and the mode
+// byte; then, once the subheader and user data are in place, the EDC and
+// parity of a Mode 1 or Mode 2 Form 1 sector.
+void WriteSectorHeader(unsigned char* sector, std::uint32_t index, SectorMode mode);
+void WriteSectorCodes(unsigned char* sector, SectorMode mode);
+
+} // namespace quarrow

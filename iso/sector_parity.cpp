@@ -1,0 +1,122 @@
+#include "sector_parity.h"
+
+#include <array>
+#include <cstdint>
+
+namespace quarrow {
+namespace {
+
+constexpr unsigned kFieldPolynomial = 0x11D; // x^8 + x^4 + x^3 + x^2 + 1
+
+struct Field {
+    std::array<std::uint8_t, 256> timesAlpha{};       // v * alpha
+    std::array<std::uint8_t, 256> overOnePlusAlpha{}; // v / (1 + alpha)
+    std::array<std::uint8_t, 256> log{};              // log[v] for v != 0
+};
+
+constexpr Field MakeField() {
+    Field field{};
+    for (unsigned v = 0; v < 256; ++v) {
+        const unsigned doubled = (v << 1) ^ ((v & 0x80) != 0 ? kFieldPolynomial : 0);
+        field.timesAlpha[v] = static_cast<std::uint8_t>(doubled);
+        field.overOnePlusAlpha[v ^ doubled] = static_cast<std::uint8_t>(v);
+    }
+    unsigned power = 1;
+    for (unsigned k = 0; k < 255; ++k) {
+        field.log[power] = static_cast<std::uint8_t>(k);
+        power = field.timesAlpha[power];
+    }
+    return field;
+}
+
+constexpr Field kField = MakeField();
+
+constexpr unsigned kParityStart = 12;
+
+// Where the codewords of one kind sit, as offsets from byte 12. Codeword j
+// starts at (j / 2) * majorStep + j % 2 and goes on by minorStep, wrapping
+// within span; its two parity bytes are at parity + j and parity + count + j.
+struct CodewordFamily {
+    unsigned count;     // codewords
+    unsigned length;    // bytes before the parity
+    unsigned majorStep;
+    unsigned minorStep;
+    unsigned span;
+    unsigned parity;
+};
+
+constexpr CodewordFamily kP{86, 24, 2, 86, 2064, 2064};
+constexpr CodewordFamily kQ{52, 43, 86, 88, 2236, 2236};
+
+// The offsets (from byte 12) of the bytes of codeword j, parity included.
+template <typename Visit>
+void ForEachByte(const CodewordFamily& family, unsigned j, Visit&& visit) {
+    unsigned index = (j / 2) * family.majorStep + j % 2;
+    for (unsigned i = 0; i < family.length; ++i) {
+        visit(i, index);
+        index += family.minorStep;
+        if (index >= family.span) index -= family.span;
+    }
+    visit(family.length, family.parity + j);
+    visit(family.length + 1, family.parity + family.count + j);
+}
+
+void WriteParity(unsigned char* area, const CodewordFamily& family) {
+    for (unsigned j = 0; j < family.count; ++j) {
+        // weighted = sum(c[i] * alpha^(length-i)), plain = sum(c[i]); the two
+        // parity bytes p0, p1 then solve plain + p0 + p1 = 0 and
+        // weighted * alpha + p0 * alpha + p1 = 0.
+        unsigned weighted = 0;
+        unsigned plain = 0;
+        unsigned index = (j / 2) * family.majorStep + j % 2;
+        for (unsigned i = 0; i < family.length; ++i) {
+            weighted = kField.timesAlpha[weighted ^ area[index]];
+            plain ^= area[index];
+            index += family.minorStep;
+            if (index >= family.span) index -= family.span;
+        }
+        const unsigned p0 = kField.overOnePlusAlpha[kField.timesAlpha[weighted] ^ plain];
+        area[family.parity + j] = static_cast<unsigned char>(p0);
+        area[family.parity + family.count + j] = static_cast<unsigned char>(p0 ^ plain);
+    }
+}
+
+bool Correct(unsigned char* area, const CodewordFamily& family) {
+    const unsigned n = family.length + 2;
+    bool changed = false;
+    for (unsigned j = 0; j < family.count; ++j) {
+        unsigned s0 = 0;
+        unsigned s1 = 0; // Horner's rule: sum(c[i] * alpha^(n-1-i))
+        ForEachByte(family, j, [&](unsigned, unsigned offset) {
+            s0 ^= area[offset];
+            s1 = kField.timesAlpha[s1] ^ area[offset];
+        });
+        if (s0 == 0 || s1 == 0) continue; // sound, or beyond one byte's error
+        // One wrong byte e at i gives s0 = e and s1 = e * alpha^(n-1-i).
+        const unsigned distance = (kField.log[s1] + 255 - kField.log[s0]) % 255;
+        if (distance >= n) continue;
+        const unsigned wrong = n - 1 - distance;
+        ForEachByte(family, j, [&](unsigned i, unsigned offset) {
+            if (i == wrong) area[offset] = static_cast<unsigned char>(area[offset] ^ s0);
+        });
+        changed = true;
+    }
+    return changed;
+}
+
+} // namespace
+
+void WriteSectorParity(unsigned char* sector) {
+    WriteParity(sector + kParityStart, kP);
+    WriteParity(sector + kParityStart, kQ);
+}
+
+bool CorrectPCodewords(unsigned char* sector) {
+    return Correct(sector + kParityStart, kP);
+}
+
+bool CorrectQCodewords(unsigned char* sector) {
+    return Correct(sector + kParityStart, kQ);
+}
+
+} // namespace quarrow
