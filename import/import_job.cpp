@@ -101,7 +101,8 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 }
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options, ImportReport& report) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath);
+    const std::unique_ptr<FileReader> reader = OpenImageReader(
+        imagePath, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
 
     // The same choices as the extraction's own walk, so the plan counts what

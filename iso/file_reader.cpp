@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "native_file.h"
+#include "sector_checking_reader.h"
 
 namespace quarrow {
 namespace {
@@ -103,10 +104,17 @@ SectorLayout DetectSectorLayout(std::FILE* file) {
     return kPlainIsoLayout;
 }
 
-std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath) {
+bool HasSectorCodes(const SectorLayout& layout) {
+    return layout.sectorSize == kRawSectorSize;
+}
+
+std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath, SectorReading reading) {
     std::FILE* file = OpenFile(imagePath, "rb");
     if (file == nullptr) return nullptr;
     const SectorLayout layout = DetectSectorLayout(file);
+    if (reading == SectorReading::Checked && HasSectorCodes(layout)) {
+        return std::make_unique<SectorCheckingReader>(layout, file);
+    }
     return std::make_unique<FileReaderCDMode1>(layout.sectorSize, layout.dataSize, layout.dataOffset, file);
 }
 

@@ -7,7 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "sector_check.h"
+
 namespace quarrow {
+
+// What the checks of the sectors read since they were last taken found.
+struct SectorChecks {
+    std::uint32_t mended = 0;  // repairable sectors, delivered as mended
+    std::uint32_t damaged = 0; // sectors beyond mending, delivered as they are
+    std::uint32_t firstDamaged = 0;
+    SectorFault firstFault = SectorFault::None;
+};
 
 // The disc as one contiguous run of user data: logical sector n begins at
 // logical offset n * 2048.
@@ -19,6 +29,10 @@ public:
     // and returns how many it placed. Fewer than count means the image ended
     // or reading it failed; bytes of buffer beyond the result are untouched.
     virtual std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) = 0;
+
+    // What the sector checks of the reads since the last call found, and a
+    // fresh start. Readers that check nothing find nothing.
+    virtual SectorChecks TakeSectorChecks() { return {}; }
 };
 
 // Where the user data sits in each sector of an image file.
@@ -61,8 +75,15 @@ private:
 // of its first sector (or of sector 16, where the volume descriptor lives).
 SectorLayout DetectSectorLayout(std::FILE* file);
 
+bool HasSectorCodes(const SectorLayout& layout);
+
+// Whether the reader checks each raw sector against its error codes.
+enum class SectorReading { AsTheyAre, Checked };
+
 // Opens an image (UTF-8 path) with the layout it has; null when the file
-// cannot be opened.
-std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath);
+// cannot be opened. Checked reading applies to raw images; a plain image
+// has no codes and is read as it is.
+std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath,
+                                            SectorReading reading = SectorReading::AsTheyAre);
 
 } // namespace quarrow

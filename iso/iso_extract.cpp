@@ -34,10 +34,12 @@ public:
             }
         }
 
+        m_reader.TakeSectorChecks(); // what earlier walks read is read again below
         // The walk notes its own problems beside the visitor's, in the order met.
         const ExtractResult walk =
             WalkTree(m_reader, [&](const TreeEntry& entry) { return Visit(filter, entry); }, m_failures);
         if (walk == ExtractStopped) return walk;
+        NoteDirectoryChecks();
         m_failures.Note(walk);
         m_progress.Finish();
         return m_failures.Result();
@@ -45,7 +47,9 @@ public:
 
     // Writes the extents one after another as one file, which appears only
     // once every byte is in it.
-    ExtractResult CopyFile(const std::vector<FileExtent>& extents, const std::string& outputPath) {
+    // shownPath names the file to the sector findings.
+    ExtractResult CopyFile(const std::vector<FileExtent>& extents, const std::string& outputPath,
+                           const std::string& shownPath) {
         std::uint32_t largest = 0;
         for (const FileExtent& extent : extents) {
             // Data reaching past the 4 GiB logical space cannot be in the image.
@@ -54,6 +58,7 @@ public:
             }
             largest = std::max(largest, extent.size);
         }
+        NoteDirectoryChecks();
         OutputFile output;
         if (!output.Open(outputPath)) return ExtractWriteFailed;
         // Grown to what the files need, so an extraction of small files
@@ -63,12 +68,38 @@ public:
 
         for (const FileExtent& extent : extents) {
             const ExtractResult copied = CopyExtent(extent, output);
-            if (copied != ExtractOk) return copied;
+            if (copied != ExtractOk) {
+                m_reader.TakeSectorChecks();
+                return copied;
+            }
         }
-        return output.Commit() ? ExtractOk : ExtractWriteFailed;
+        // A file with a sector beyond mending is not put in place.
+        const SectorChecks checks = m_reader.TakeSectorChecks();
+        if (checks.damaged != 0) {
+            Report(shownPath, checks);
+            return ExtractSectorDamaged;
+        }
+        if (!output.Commit()) return ExtractWriteFailed;
+        Report(shownPath, checks);
+        return ExtractOk;
     }
 
 private:
+    void Report(const std::string& path, const SectorChecks& checks) const {
+        if ((checks.mended != 0 || checks.damaged != 0) && m_options.sectorFindings) {
+            m_options.sectorFindings({path, checks});
+        }
+    }
+
+    // The directory records read since the last file: mended ones were
+    // walked as mended; a damaged one fails the extraction, as the walk may
+    // have missed or misread what it lists.
+    void NoteDirectoryChecks() {
+        const SectorChecks checks = m_reader.TakeSectorChecks();
+        if (checks.damaged != 0) m_failures.Note(ExtractSectorDamaged);
+        Report({}, checks);
+    }
+
     WalkStep Visit(const PathFilter& filter, const TreeEntry& entry) {
         if (m_progress.StopRequested()) return WalkStep::Stop;
         if (!filter(entry.path)) return WalkStep::Skip;
@@ -82,7 +113,7 @@ private:
         }
 
         m_progress.StartFile(entry.relativePath);
-        const ExtractResult copied = CopyFile(entry.extents, target);
+        const ExtractResult copied = CopyFile(entry.extents, target, entry.relativePath);
         if (copied == ExtractStopped) return WalkStep::Stop;
         m_failures.Note(copied);
         return WalkStep::Take;
@@ -126,12 +157,14 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractNoRoom: return "the destination has too little free space";
     case ExtractNothingToImport: return "the source holds no files in DATA or FMV";
     case ExtractDestinationInSource: return "the destination is the source folder or lies inside it";
+    case ExtractSectorDamaged: return "a sector of the image is damaged beyond what its error codes can mend";
     }
     return "unknown failure";
 }
 
 ExtractResult ExtractImage(const std::string& imagePath, PathFilter filter, const ExtractOptions& options) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath);
+    const std::unique_ptr<FileReader> reader = OpenImageReader(
+        imagePath, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
     return ExtractTree(*reader, std::move(filter), options);
 }
@@ -143,7 +176,7 @@ ExtractResult ExtractTree(FileReader& reader, PathFilter filter, const ExtractOp
 ExtractResult ExtractFile(FileReader& reader, std::uint32_t offset, std::uint32_t size,
                           const std::string& outputPath) {
     const ExtractOptions defaults;
-    return Extraction(reader, defaults).CopyFile({{offset, size}}, outputPath);
+    return Extraction(reader, defaults).CopyFile({{offset, size}}, outputPath, outputPath);
 }
 
 } // namespace quarrow

@@ -25,6 +25,7 @@ enum ExtractResult : int {
     ExtractNoRoom = 11,        // the destination has too little free space; nothing was written
     ExtractNothingToImport = 12, // the source holds no file in DATA or FMV; nothing was written
     ExtractDestinationInSource = 13, // the destination is or lies inside the source; nothing was written
+    ExtractSectorDamaged = 14, // a sector a file or directory needs is damaged beyond what its codes mend
 };
 
 // A short English sentence for the command line and logs of callers.
@@ -40,6 +41,13 @@ struct ExtractProgress {
     std::string currentPath;       // file being written, relative to the destination
 };
 
+// The sector checks of one file written, or of the image's directories
+// (path empty), when any sector was not intact.
+struct SectorFindings {
+    std::string path;          // relative to the destination, like ExtractProgress::currentPath
+    SectorChecks checks;
+};
+
 struct ExtractOptions {
     // Folder that stands for the image's root directory (UTF-8).
     std::string destination = ".";
@@ -50,6 +58,15 @@ struct ExtractOptions {
     // Polled between chunks and records; true ends the extraction with
     // ExtractStopped, leaving no partial file behind.
     std::function<bool()> stopRequested;
+    // Check every sector of a raw image against its own error codes as it
+    // is read: files are written from mended sectors where the parity can
+    // mend them, and a file or directory with a sector beyond mending fails
+    // with ExtractSectorDamaged, leaving no partial file. Plain images have
+    // no codes and are read as they are.
+    bool checkSectors = false;
+    // Called with every file (and the directories) whose sectors were mended
+    // or found damaged.
+    std::function<void(const SectorFindings&)> sectorFindings;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

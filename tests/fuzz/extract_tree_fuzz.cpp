@@ -221,6 +221,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractNoRoom:     // the rest only from the imports, before they write
     case ExtractNothingToImport:
     case ExtractDestinationInSource:
+    case ExtractSectorDamaged: // only where a raw image's sectors are checked
         return false;
     }
     return false;

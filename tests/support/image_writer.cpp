@@ -38,6 +38,27 @@ Bytes WrapRaw(const Bytes& plain, SectorMode mode) {
 
 } // namespace
 
+void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage) {
+    std::uint8_t* at = raw.data() + std::size_t{sector} * kRawSectorSize;
+    // The byte of 16-bit word (column, row) of the parity's 43-column grid.
+    const auto grid = [at](unsigned column, unsigned row) { return at + 12 + 2 * (43 * row + column); };
+    switch (damage) {
+    case SectorDamage::OneByte: at[1000] ^= 0x5A; break;
+    case SectorDamage::Unmendable:
+        // Columns 3 and 4, rows chosen so their diagonals pair up.
+        *grid(3, 2) ^= 0x11;
+        *grid(3, 9) ^= 0x22;
+        *grid(4, 3) ^= 0x33;
+        *grid(4, 10) ^= 0x44;
+        break;
+    case SectorDamage::NoCodes: {
+        const std::size_t edc = at[15] == 1 ? 2064 : 2072;
+        std::memset(at + edc, 0, kRawSectorSize - edc);
+        break;
+    }
+    }
+}
+
 void ImageWriter::Reserve(std::uint32_t sectors) {
     if (m_bytes.size() < std::size_t{sectors} * kSector) m_bytes.resize(std::size_t{sectors} * kSector, 0);
 }

@@ -58,6 +58,14 @@ Bytes WrapRawMode1(const Bytes& plain);
 // Mode 2 Form 1: an 8-byte subheader, user data at 24.
 Bytes WrapRawMode2Form1(const Bytes& plain);
 
+// Ways to spoil one sector of a raw image, for the sector checks.
+enum class SectorDamage {
+    OneByte,    // one user-data byte wrong: the parity mends it
+    Unmendable, // four bytes that leave two errors in every P and Q codeword they touch
+    NoCodes,    // EDC and parity zeroed, as some rippers write them
+};
+void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage);
+
 // A whole sound image from a list of files and folders, laid out by hand.
 // Paths use "/" between levels ("DATA/CRED1.PCX;1"); folders on the way are
 // made. Every directory holds one sector or more, as its records need.

@@ -1,0 +1,91 @@
+#include "sector_checking_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "native_file.h"
+
+namespace quarrow {
+namespace {
+
+constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of user data
+
+} // namespace
+
+SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file)
+    : m_layout(layout),
+      m_mode(layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2),
+      m_file(file) {}
+
+SectorCheckingReader::~SectorCheckingReader() {
+    if (m_file != nullptr) std::fclose(m_file);
+}
+
+std::uint32_t SectorCheckingReader::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::uint32_t total = 0;
+    while (total < count && m_file != nullptr) {
+        const std::uint32_t delivered = ReadBlock(offset, count - total, out + total);
+        if (delivered == 0) break;
+        total += delivered;
+        if (offset > UINT32_MAX - delivered) break; // the logical space ends at 4 GiB
+        offset += delivered;
+    }
+    return total;
+}
+
+SectorChecks SectorCheckingReader::TakeSectorChecks() {
+    return std::exchange(m_checks, SectorChecks{});
+}
+
+void SectorCheckingReader::NoteDamaged(std::uint32_t sector, SectorFault fault) {
+    if (m_checks.damaged++ == 0) {
+        m_checks.firstDamaged = sector;
+        m_checks.firstFault = fault;
+    }
+}
+
+// Up to kSectorsPerBlock whole sectors, from the one offset falls in.
+std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_t count, unsigned char* out) {
+    const std::uint32_t dataSize = m_layout.dataSize;
+    const std::uint32_t first = offset / dataSize;
+    const std::uint32_t inSector = offset % dataSize;
+    const std::uint64_t wanted = std::uint64_t{inSector} + count;
+    const auto sectors =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>((wanted + dataSize - 1) / dataSize, kSectorsPerBlock));
+
+    const std::size_t rawLength = std::size_t{sectors} * kRawSectorSize;
+    if (m_raw.size() < rawLength) m_raw.resize(rawLength);
+    if (!SeekFile(m_file, std::uint64_t{first} * kRawSectorSize)) return 0;
+    const std::size_t got = std::fread(m_raw.data(), 1, rawLength, m_file);
+
+    std::uint32_t copied = 0;
+    for (std::uint32_t i = 0; i < sectors; ++i) {
+        const std::size_t start = std::size_t{i} * kRawSectorSize;
+        if (got <= start) break;
+        unsigned char* sector = m_raw.data() + start;
+        const std::size_t present = std::min<std::size_t>(kRawSectorSize, got - start);
+        if (present < kRawSectorSize) {
+            NoteDamaged(first + i, SectorFault::Incomplete);
+        } else {
+            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode);
+            if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
+            if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
+        }
+
+        const std::uint32_t from = i == 0 ? inSector : 0;
+        const auto to = static_cast<std::uint32_t>(std::min<std::uint64_t>(dataSize, wanted - std::uint64_t{i} * dataSize));
+        // What the image holds of this sector's user data.
+        const std::size_t held =
+            present <= m_layout.dataOffset ? 0 : std::min<std::size_t>(dataSize, present - m_layout.dataOffset);
+        if (held <= from) break;
+        const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(to, held)) - from;
+        std::memcpy(out + copied, sector + m_layout.dataOffset + from, length);
+        copied += length;
+        if (from + length < to) break;
+    }
+    return copied;
+}
+
+} // namespace quarrow

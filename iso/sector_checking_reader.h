@@ -1,0 +1,39 @@
+#pragma once
+// Reads a raw image's user data with every sector checked against its own
+// error codes on the way: mended where the parity can, counted either way.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "file_reader.h"
+
+namespace quarrow {
+
+class SectorCheckingReader final : public FileReader {
+public:
+    // layout: a raw one (2352-byte sectors). Takes ownership of file.
+    SectorCheckingReader(const SectorLayout& layout, std::FILE* file);
+    ~SectorCheckingReader() override;
+
+    SectorCheckingReader(const SectorCheckingReader&) = delete;
+    SectorCheckingReader& operator=(const SectorCheckingReader&) = delete;
+
+    // Reads whole sectors, so every sector that lends a byte is checked. A
+    // damaged sector's bytes are delivered as they are, a mended one's as
+    // mended; a sector the image ends inside counts as damaged.
+    std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
+    SectorChecks TakeSectorChecks() override;
+
+private:
+    std::uint32_t ReadBlock(std::uint32_t offset, std::uint32_t count, unsigned char* out);
+    void NoteDamaged(std::uint32_t sector, SectorFault fault);
+
+    SectorLayout m_layout;
+    SectorMode m_mode;
+    std::FILE* m_file;
+    std::vector<unsigned char> m_raw; // the raw sectors of one block read
+    SectorChecks m_checks;
+};
+
+} // namespace quarrow

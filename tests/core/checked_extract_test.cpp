@@ -1,0 +1,224 @@
+// Extraction from raw images with every sector checked against its own
+// error codes: mended sectors give back the original bytes, a sector beyond
+// mending fails its file (or the directories) and leaves no partial file,
+// and without the checks the bytes come out as the image holds them.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "case_name.h"
+#include "extract_fixture.h"
+#include "file_reader.h"
+
+namespace quarrow::test {
+namespace {
+
+const Bytes kA = PatternBytes(5000, 1); // three sectors
+const Bytes kB = PatternBytes(700, 2);
+const Bytes kX = PatternBytes(9000, 3);
+
+// DATA { A;1, B;1 }, FMV { X;1 }, and where each lies.
+struct Game {
+    Bytes plain;
+    std::uint32_t dataDirectory = 0;
+    std::uint32_t a = 0;
+    std::uint32_t b = 0;
+    std::uint32_t x = 0;
+};
+
+Game MakeGame() {
+    HandImage image;
+    Game game;
+    game.dataDirectory = image.Allocate();
+    const std::uint32_t fmv = image.Allocate();
+    const RecordSpec a = image.File("A;1", kA);
+    const RecordSpec b = image.File("B;1", kB);
+    const RecordSpec x = image.File("X;1", kX);
+    image.Directory(game.dataDirectory, HandImage::kRoot, {a, b});
+    image.Directory(fmv, HandImage::kRoot, {x});
+    image.Directory(HandImage::kRoot, HandImage::kRoot,
+                    {HandImage::Dir("DATA", game.dataDirectory), HandImage::Dir("FMV", fmv)});
+    game.plain = image.Finish();
+    game.a = a.location;
+    game.b = b.location;
+    game.x = x.location;
+    return game;
+}
+
+const Tree kWhole{{"DATA/", {}}, {"DATA/A", kA}, {"DATA/B", kB}, {"FMV/", {}}, {"FMV/X", kX}};
+
+Tree Without(Tree tree, const std::string& path) {
+    tree.erase(path);
+    return tree;
+}
+
+struct Finding {
+    std::string path;
+    std::uint32_t mended;
+    std::uint32_t damaged;
+    std::uint32_t firstDamaged; // with damaged only
+
+    friend bool operator==(const Finding&, const Finding&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Finding& f) {
+        return out << "{" << f.path << " mended " << f.mended << " damaged " << f.damaged << " first "
+                   << f.firstDamaged << "}";
+    }
+};
+
+struct CheckedCase {
+    const char* name;
+    bool mode2;
+    // Spoils sectors of the raw image; returns the findings expected.
+    std::function<std::vector<Finding>(Bytes& raw, const Game& game)> damage;
+    ExtractResult result;
+    Tree expected;
+};
+
+const CheckedCase kCheckedCases[] = {
+    {"IntactImage", false, [](Bytes&, const Game&) { return std::vector<Finding>{}; }, ExtractOk, kWhole},
+    {"OneByteInAFileIsMended", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.a + 1, SectorDamage::OneByte);
+         return std::vector<Finding>{{"DATA/A", 1, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    {"Mode2OneByteInAFileIsMended", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x, SectorDamage::OneByte);
+         DamageSector(raw, g.x + 4, SectorDamage::OneByte);
+         return std::vector<Finding>{{"FMV/X", 2, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    {"UnmendableSectorFailsItsFileOnly", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.a + 2, SectorDamage::Unmendable);
+         return std::vector<Finding>{{"DATA/A", 0, 1, g.a + 2}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/A")},
+    {"Mode2UnmendableSector", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.b, SectorDamage::Unmendable);
+         DamageSector(raw, g.x, SectorDamage::OneByte);
+         return std::vector<Finding>{{"DATA/B", 0, 1, g.b}, {"FMV/X", 1, 0, 0}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/B")},
+    {"MendedAndUnmendableInOneFile", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x, SectorDamage::OneByte);
+         DamageSector(raw, g.x + 3, SectorDamage::Unmendable);
+         return std::vector<Finding>{{"FMV/X", 1, 1, g.x + 3}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"MendedDirectoryIsWalkedAsMended", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.dataDirectory, SectorDamage::OneByte);
+         return std::vector<Finding>{{"", 1, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    {"UnmendableDirectoryFails", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.dataDirectory, SectorDamage::Unmendable);
+         return std::vector<Finding>{{"", 0, 1, g.dataDirectory}};
+     },
+     ExtractSectorDamaged, kWhole},
+    {"SectorsWithoutCodesAreTakenAsTheyAre", false,
+     [](Bytes& raw, const Game& g) {
+         for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);
+         return std::vector<Finding>{};
+     },
+     ExtractOk, kWhole},
+};
+
+class CheckedExtraction : public ::testing::TestWithParam<CheckedCase> {};
+
+TEST_P(CheckedExtraction, MendsWhatItCanAndFailsTheRest) {
+    const CheckedCase& c = GetParam();
+    const Game game = MakeGame();
+    Bytes raw = c.mode2 ? WrapRawMode2Form1(game.plain) : WrapRawMode1(game.plain);
+    const std::vector<Finding> expectedFindings = c.damage(raw, game);
+
+    WatchedDestination dest;
+    const std::string image = dest.Beside("GAME.GOG");
+    WriteBytes(image, raw);
+    dest.Rebase();
+
+    std::vector<Finding> findings;
+    ExtractOptions options;
+    options.destination = dest.Path();
+    options.checkSectors = true;
+    options.sectorFindings = [&findings](const SectorFindings& f) {
+        findings.push_back({f.path, f.checks.mended, f.checks.damaged, f.checks.firstDamaged});
+    };
+    EXPECT_EQ(ExtractImage(image, AcceptAll, options), c.result);
+    EXPECT_EQ(findings, expectedFindings);
+    EXPECT_EQ(dest.Contents(), c.expected); // no partial or temporary file either
+    EXPECT_TRUE(dest.OutsideUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedExtraction, ::testing::ValuesIn(kCheckedCases), CaseName());
+
+// Without the checks an import takes the bytes as they are: the checks are
+// what keeps a damaged sector out of the game's files.
+TEST(UncheckedExtraction, TakesDamagedBytesAsTheImageHoldsThem) {
+    const Game game = MakeGame();
+    Bytes raw = WrapRawMode1(game.plain);
+    DamageSector(raw, game.a, SectorDamage::OneByte);
+    WatchedDestination dest;
+    const std::string image = dest.Beside("GAME.GOG");
+    WriteBytes(image, raw);
+
+    ExtractOptions options;
+    options.destination = dest.Path();
+    ASSERT_EQ(ExtractImage(image, AcceptAll, options), ExtractOk);
+    const Bytes written = ReadBytes(dest / "DATA/A");
+    ASSERT_EQ(written.size(), kA.size());
+    EXPECT_NE(written, kA);
+}
+
+// A plain image has no codes: a checked import reads it as it is.
+TEST(CheckedExtraction, PlainImageIsReadAsItIs) {
+    const Game game = MakeGame();
+    WatchedDestination dest;
+    const std::string image = dest.Beside("GAME.ISO");
+    WriteBytes(image, game.plain);
+    ExtractOptions options;
+    options.destination = dest.Path();
+    options.checkSectors = true;
+    EXPECT_EQ(ExtractImage(image, AcceptAll, options), ExtractOk);
+    EXPECT_EQ(dest.Contents(), kWhole);
+}
+
+// The reader's own accounting, where reads start and end inside sectors.
+TEST(SectorCheckingReader, ChecksEverySectorARangeTouchesOnce) {
+    ScratchDir dir("quarrow-checked");
+    const Bytes plain = PatternBytes(40 * kSector, 9);
+    Bytes raw = WrapRawMode1(plain);
+    DamageSector(raw, 10, SectorDamage::OneByte);
+    DamageSector(raw, 12, SectorDamage::Unmendable);
+    raw.resize(raw.size() - 100); // the image ends inside its last sector
+    WriteBytes(dir / "image", raw);
+    const std::unique_ptr<FileReader> reader = OpenImageReader(dir / "image", SectorReading::Checked);
+    ASSERT_TRUE(reader);
+
+    Bytes got(3 * kSector);
+    ASSERT_EQ(reader->Read(10 * kSector + 5, 2 * kSector, got.data()), 2 * kSector); // sectors 10..12
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 100), Bytes(plain.begin() + 10 * kSector + 5, plain.begin() + 10 * kSector + 105));
+    SectorChecks checks = reader->TakeSectorChecks();
+    EXPECT_EQ(checks.mended, 1u);
+    EXPECT_EQ(checks.damaged, 1u);
+    EXPECT_EQ(checks.firstDamaged, 12u);
+    EXPECT_EQ(checks.firstFault, SectorFault::Codes);
+    EXPECT_EQ(reader->TakeSectorChecks().mended, 0u); // taken means gone
+
+    // The last sector's user data is whole; the codes after it are cut.
+    ASSERT_EQ(reader->Read(39 * kSector, kSector, got.data()), kSector);
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + kSector), Bytes(plain.end() - kSector, plain.end()));
+    checks = reader->TakeSectorChecks();
+    EXPECT_EQ(checks.damaged, 1u);
+    EXPECT_EQ(checks.firstFault, SectorFault::Incomplete);
+}
+
+} // namespace
+} // namespace quarrow::test
