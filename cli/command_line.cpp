@@ -21,6 +21,9 @@ const char* const kUsage =
     "                               a plain .iso)\n"
     "  install FOLDER [--dest DIR]  copy from a folder that holds DATA: a mounted disc\n"
     "                               or a copy of one (write ./cd for a folder named cd)\n"
+    "  install ... --verify         check every sector of a raw image against its own\n"
+    "                               error codes while importing: mend what they can,\n"
+    "                               and fail, naming the file, where they cannot\n"
     "  list IMAGE                   print the image's files, one path a line, with sizes\n"
     "\n"
     "Options:\n"
@@ -71,6 +74,8 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             if (command.destination.empty()) return Usage("--dest needs a folder");
         } else if (arg == "--json") {
             command.json = true;
+        } else if (arg == "--verify") {
+            command.verify = true;
         } else {
             return Usage("unknown option " + arg);
         }
@@ -81,6 +86,7 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     const std::string& verb = positional[0];
     if (verb != "status" && command.json) return Usage("--json goes with status only");
     if (verb == "list" && command.verbose) return Usage("--verbose goes with status and install");
+    if (verb != "install" && command.verify) return Usage("--verify goes with install only");
     if (verb == "status") {
         if (positional.size() > 1) return Usage("status takes no arguments");
         if (!command.destination.empty()) return Usage("status takes no --dest");

@@ -14,6 +14,7 @@ struct Command {
     std::string destination; // --dest; the current folder when empty
     bool verbose = false;    // status: every place looked at; install: what the import passes over
     bool json = false;       // status: as a JSON document
+    bool verify = false;     // install: check every sector of a raw image as it is read
     std::string error;       // for UsageError
 };
 

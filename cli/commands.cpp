@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
+#include <string>
 
 #include "file_reader.h"
 #include "import_job.h"
@@ -19,6 +21,38 @@ namespace {
 int Fail(const std::string& what) {
     std::fprintf(stderr, "quarrow: %s\n", what.c_str());
     return 1;
+}
+
+// The sectors the parity mended in the files written.
+struct SectorTotals {
+    std::uint64_t sectors = 0;
+    std::uint64_t files = 0;
+
+    void Add(std::uint32_t mended) {
+        if (mended == 0) return;
+        sectors += mended;
+        ++files;
+    }
+    std::string Describe() const {
+        if (sectors == 0) return "none needed mending";
+        return std::to_string(sectors) + (sectors == 1 ? " sector was" : " sectors were") + " mended, in " +
+               std::to_string(files) + (files == 1 ? " file or directory" : " files or directories");
+    }
+};
+
+// Only a raw image carries sector codes; says so when the source has none.
+bool CanCheckSectors(const InstallSource& source) {
+    if (source.isDisc) {
+        std::printf("%s is read through its files, which carry no sector codes: copying without checks\n",
+                    source.path.c_str());
+        return false;
+    }
+    const std::optional<SectorLayout> layout = DetectImageLayout(source.path);
+    if (!layout) return false; // the import says why it cannot open it
+    if (HasSectorCodes(*layout)) return true;
+    std::printf("%s is a plain image of 2048-byte sectors, which carry no error codes: importing without checks\n",
+                source.path.c_str());
+    return false;
 }
 
 } // namespace
@@ -44,6 +78,17 @@ int RunInstall(const Command& command) {
     if (!found.error.empty()) return Fail(found.error);
     const std::string& source = found.path;
 
+    SectorTotals mended;
+    const bool checked = command.verify && CanCheckSectors(found);
+    if (checked) {
+        options.checkSectors = true;
+        options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
+            display.Finish();
+            std::printf("%s\n", DescribeSectorFindings(findings).c_str());
+            if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);
+        };
+    }
+
     const ExtractResult result =
         found.isDisc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
     display.Finish();
@@ -51,8 +96,20 @@ int RunInstall(const Command& command) {
         Fail("interrupted; the file being written was removed");
         return interrupt.ExitStatus();
     }
-    if (result != ExtractOk) return Fail("import from " + source + " failed: " + DescribeFailure(result, report));
+    if (result != ExtractOk) {
+        Fail("import from " + source + " failed: " + DescribeFailure(result, report));
+        if (result == ExtractSectorDamaged) {
+            std::fprintf(stderr,
+                         "quarrow: 'quarrow verify %s' lists every damaged sector. Let the store client check "
+                         "the game's files, or copy the image again.\n",
+                         source.c_str());
+        }
+        return 1;
+    }
     std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
+    if (checked) {
+        std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
+    }
     return 0;
 }
 

@@ -20,6 +20,38 @@ std::string DescribeFailure(ExtractResult result, const ImportReport& report) {
     return text;
 }
 
+const char* DescribeSectorFault(SectorFault fault) {
+    switch (fault) {
+    case SectorFault::None: break;
+    case SectorFault::Codes: return "its error codes cannot mend it";
+    case SectorFault::Address: return "its header names another sector";
+    case SectorFault::Mode: return "its header gives another sector mode";
+    case SectorFault::Incomplete: return "the image ends inside it";
+    case SectorFault::Missing: return "the image ends before it";
+    }
+    return "it is damaged";
+}
+
+namespace {
+
+std::string Sectors(std::uint32_t count) {
+    return std::to_string(count) + (count == 1 ? " sector" : " sectors");
+}
+
+} // namespace
+
+std::string DescribeSectorFindings(const SectorFindings& findings) {
+    const SectorChecks& checks = findings.checks;
+    const std::string what = findings.path.empty() ? "a directory of the image" : findings.path;
+    if (checks.damaged == 0) return "mended " + what + ": " + Sectors(checks.mended) + " put right by the error codes";
+    std::string text = "damaged " + what + ": ";
+    text += checks.damaged == 1 ? "sector " : Sectors(checks.damaged) + " cannot be mended, the first sector ";
+    text += std::to_string(checks.firstDamaged) + (checks.damaged == 1 ? " cannot be mended (" : " (");
+    text += DescribeSectorFault(checks.firstFault);
+    text += findings.path.empty() ? "); files it lists may be missing" : "); the file was not written";
+    return text;
+}
+
 std::string DescribeSkip(const SkippedEntry& entry) {
     return "skipped " + entry.path + ": " + SkipReasonText(entry.reason);
 }

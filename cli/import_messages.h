@@ -14,6 +14,13 @@ std::string DescribeSize(std::uint64_t bytes);
 // Why the import failed, with the room check's figures when it did not fit.
 std::string DescribeFailure(ExtractResult result, const ImportReport& report);
 
+// Why a sector is damaged, in words: "its error codes cannot mend it".
+const char* DescribeSectorFault(SectorFault fault);
+
+// "mended DATA/A: 1 sector put right by its error codes", or what was
+// damaged in a file or the image's directories.
+std::string DescribeSectorFindings(const SectorFindings& findings);
+
 // "skipped data/LINK: not a regular file or folder"
 std::string DescribeSkip(const SkippedEntry& entry);
 

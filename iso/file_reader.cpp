@@ -104,6 +104,14 @@ SectorLayout DetectSectorLayout(std::FILE* file) {
     return kPlainIsoLayout;
 }
 
+std::optional<SectorLayout> DetectImageLayout(const std::string& imagePath) {
+    std::FILE* file = OpenFile(imagePath, "rb");
+    if (file == nullptr) return std::nullopt;
+    const SectorLayout layout = DetectSectorLayout(file);
+    std::fclose(file);
+    return layout;
+}
+
 bool HasSectorCodes(const SectorLayout& layout) {
     return layout.sectorSize == kRawSectorSize;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,10 @@ private:
 // of its first sector (or of sector 16, where the volume descriptor lives).
 SectorLayout DetectSectorLayout(std::FILE* file);
 
+// The layout of the image at imagePath (UTF-8); nothing when it cannot be opened.
+std::optional<SectorLayout> DetectImageLayout(const std::string& imagePath);
+
+// Raw sectors carry an EDC and parity; a plain image's have none.
 bool HasSectorCodes(const SectorLayout& layout);
 
 // Whether the reader checks each raw sector against its error codes.

@@ -59,6 +59,8 @@ const UsageCase kUsageCases[] = {
     {"DestWithoutFolder", {"install", "GAME.GOG", "--dest"}, 2, ""},
     {"EmptyDest", {"install", "GAME.GOG", "--dest="}, 2, ""},
     {"ListWithDest", {"list", "GAME.GOG", "--dest", "out"}, 2, ""},
+    {"VerifyWithList", {"list", "GAME.GOG", "--verify"}, 2, ""},
+    {"VerifyWithStatus", {"status", "--verify"}, 2, ""},
 };
 
 class CommandLineUsage : public ::testing::TestWithParam<UsageCase> {};
