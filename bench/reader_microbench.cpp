@@ -1,7 +1,9 @@
 // reader_microbench: FileReaderCDMode1::Read in the import's 1 MiB chunks
-// against a reader that positions and reads once per 2048-byte sector, over
-// the same raw Mode 1 file in the page cache, in the same run. Prints the
-// ratio of their median times at the end.
+// against a reader that positions and reads once per 2048-byte sector, and
+// against the reader that checks every sector's codes, over the same raw
+// Mode 1 file in the page cache, in the same run; then the EDC of one sector
+// by each method, and the check of one intact sector. Prints the ratios of
+// the median times at the end.
 //
 //   reader_microbench [--image-mib=N] [Google Benchmark flags]
 
@@ -17,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "edc.h"
 #include "file_reader.h"
 #include "native_file.h"
+#include "sector_check.h"
 
 namespace {
 
@@ -66,6 +70,10 @@ std::unique_ptr<quarrow::FileReader> OpenBlockReader() {
     return std::make_unique<quarrow::FileReaderCDMode1>(kRawSector, kUserData, kUserOffset, file);
 }
 
+std::unique_ptr<quarrow::FileReader> OpenCheckingReader() {
+    return quarrow::OpenImageReader(g_imagePath, quarrow::SectorReading::Checked);
+}
+
 std::unique_ptr<quarrow::FileReader> OpenPerSectorReader() {
     std::FILE* file = std::fopen(g_imagePath.c_str(), "rb");
     if (file == nullptr) return nullptr;
@@ -98,6 +106,44 @@ void ReadWholeImage(benchmark::State& state) {
 
 BENCHMARK_TEMPLATE(ReadWholeImage, OpenBlockReader)->Name("BlockReader")->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(ReadWholeImage, OpenPerSectorReader)->Name("PerSectorReader")->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(ReadWholeImage, OpenCheckingReader)->Name("CheckingReader")->Unit(benchmark::kMillisecond);
+
+// One intact Mode 1 sector, as the image holds them.
+std::vector<unsigned char> IntactSector() {
+    std::vector<unsigned char> sector(kRawSector, 0);
+    quarrow::WriteSectorHeader(sector.data(), 1000, quarrow::SectorMode::Mode1);
+    for (std::uint32_t i = 0; i < kUserData; ++i) sector[kUserOffset + i] = static_cast<unsigned char>(i * 7);
+    quarrow::WriteSectorCodes(sector.data(), quarrow::SectorMode::Mode1);
+    return sector;
+}
+
+void EdcTables(benchmark::State& state) {
+    const std::vector<unsigned char> sector = IntactSector();
+    for (auto _ : state) benchmark::DoNotOptimize(quarrow::EdcByTables(0, sector.data(), 2064));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2064);
+}
+
+void EdcCarrylessMultiply(benchmark::State& state) {
+    if (!quarrow::CarrylessMultiplyAvailable()) {
+        state.SkipWithError("no carry-less multiply on this processor");
+        return;
+    }
+    const std::vector<unsigned char> sector = IntactSector();
+    for (auto _ : state) benchmark::DoNotOptimize(quarrow::EdcByCarrylessMultiply(sector.data(), 2064));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2064);
+}
+
+void CheckIntactSector(benchmark::State& state) {
+    std::vector<unsigned char> sector = IntactSector();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarrow::CheckSector(sector.data(), 1000, quarrow::SectorMode::Mode1));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kRawSector);
+}
+
+BENCHMARK(EdcTables);
+BENCHMARK(EdcCarrylessMultiply);
+BENCHMARK(CheckIntactSector);
 
 // Keeps the median real time of every benchmark for the closing ratio.
 class MedianKeeper : public benchmark::ConsoleReporter {
@@ -119,14 +165,16 @@ public:
 bool WriteRawImage(const std::string& path, std::uint32_t logicalBytes) {
     std::FILE* out = std::fopen(path.c_str(), "wb");
     if (out == nullptr) return false;
-    std::vector<unsigned char> sector(kRawSector, 0xEE);
+    std::vector<unsigned char> sector(kRawSector, 0);
     std::uint32_t state = 12345;
     bool ok = true;
     for (std::uint32_t s = 0; s < logicalBytes / kUserData && ok; ++s) {
+        quarrow::WriteSectorHeader(sector.data(), s, quarrow::SectorMode::Mode1);
         for (std::uint32_t i = 0; i < kUserData; ++i) {
             state = state * 1103515245u + 12345u;
             sector[kUserOffset + i] = static_cast<unsigned char>(state >> 16);
         }
+        quarrow::WriteSectorCodes(sector.data(), quarrow::SectorMode::Mode1);
         ok = std::fwrite(sector.data(), 1, sector.size(), out) == sector.size();
     }
     ok = std::fclose(out) == 0 && ok;
@@ -175,7 +223,7 @@ int main(int argc, char** argv) {
         fs::remove(image, error);
         return 1;
     }
-    std::printf("raw Mode 1 image of %u MiB user data, warm page cache\n", imageMiB);
+    std::printf("raw Mode 1 image of %u MiB user data with intact sector codes, warm page cache\n", imageMiB);
 
     MedianKeeper reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -186,6 +234,15 @@ int main(int argc, char** argv) {
     const auto perSector = reporter.medians.find("PerSectorReader");
     if (block != reporter.medians.end() && perSector != reporter.medians.end() && block->second > 0) {
         std::printf("median time per-sector / block: %.2f\n", perSector->second / block->second);
+    }
+    const auto checking = reporter.medians.find("CheckingReader");
+    if (block != reporter.medians.end() && checking != reporter.medians.end() && block->second > 0) {
+        std::printf("median time checking / block: %.2f\n", checking->second / block->second);
+    }
+    const auto tables = reporter.medians.find("EdcTables");
+    const auto clmul = reporter.medians.find("EdcCarrylessMultiply");
+    if (tables != reporter.medians.end() && clmul != reporter.medians.end() && clmul->second > 0) {
+        std::printf("median time EDC tables / carry-less multiply: %.2f\n", tables->second / clmul->second);
     }
     return 0;
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
-#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only]
+#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -10,6 +10,9 @@
 # The image import
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER   (as a process)
 #   B  raw_copy_baseline GAME.GOG OUT                  (user data of every sector to one file)
+# The sector checks, against the same baseline
+#   A  quarrow install GAME.GOG --dest FRESH_FOLDER --verify
+#   A  quarrow verify GAME.GOG
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
@@ -20,6 +23,7 @@
 # medians, their ratio and the peak memory (max RSS) of quarrow. Everything
 # is made below a temporary folder that is removed at the end.
 # --folder-only skips the image: no mastering, only the folder comparison.
+# --checks-only makes the image and times the two sector checks alone.
 set -euo pipefail
 export LC_ALL=C
 
@@ -27,12 +31,16 @@ runs=7
 fmv_mib=400
 micro=1
 image_part=1
+import_part=1
+checks_part=1
+folder_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    --folder-only) image_part=0; micro=0; shift ;;
+    --folder-only) image_part=0; checks_part=0; micro=0; shift ;;
+    --checks-only) import_part=0; folder_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -58,10 +66,11 @@ echo "== making the game folder in $work"
 
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES: the timed runs of two
-# commands, alternating, and their medians, ratio and quarrow's peak memory.
+# compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES [TARGET]: the timed runs of
+# two commands, alternating, and their medians, ratio (against TARGET, 1.30
+# unless given) and quarrow's peak memory.
 compare() {
-  local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6
+  local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6 target=${7:-1.30}
   echo "== $title: $runs timed runs of each, alternating, warm page cache"
   printf '%4s  %10s  %10s  %7s  %12s\n' run quarrow_s "${name_b}_s" ratio quarrow_rss
   : >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all" ; : >"$work/cpu_a" ; : >"$work/cpu_b"
@@ -85,10 +94,10 @@ compare() {
   cpu_a=$(median "$work/cpu_a"); cpu_b=$(median "$work/cpu_b")
   rss_max=$(sort -g "$work/rss_all" | tail -n 1); rss_med=$(median "$work/rss_all")
   echo "== result, $title ($runs runs each, warm page cache, $(nproc) cores)"
-  awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" 'BEGIN {
+  awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" -v t="$target" 'BEGIN {
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", na ":", a, bytes / a / 1e6
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", nb ":", b, bytes / b / 1e6
-    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f; target at most 1.30)\n", a / b, r
+    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f; target at most %s)\n", a / b, r, t
   }'
   # Storage stalls on a shared machine hit single runs at random; the
   # fastest runs and the CPU time (user + system) are less disturbed.
@@ -123,6 +132,22 @@ if [ "$image_part" = 1 ]; then
     local t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
   }
+  run_verified() {
+    rm -rf "$work/dest"
+    mkdir "$work/dest"
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$image" --dest "$work/dest" --verify >/dev/null
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
+  run_verify() {
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" verify "$image" >/dev/null
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
   run_b() {
     rm -f "$work/out.bin"
     sync
@@ -143,44 +168,59 @@ if [ "$image_part" = 1 ]; then
   echo "output checked: quarrow's DATA and FMV equal the source tree; the baseline's output equals the mastered image"
   rm -f "$work/plain.iso"
 
-  compare "image import" "quarrow install" run_a baseline run_b "$plain_bytes"
+  if [ "$import_part" = 1 ]; then
+    compare "image import" "quarrow install" run_a baseline run_b "$plain_bytes"
+  fi
+
+  if [ "$checks_part" = 1 ]; then
+    echo "== sector checks warm-up: one untimed run of each, checking their output"
+    run_verified "$work/rss" >/dev/null
+    diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "install --verify's DATA differs from the source" >&2; exit 1; }
+    diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "install --verify's FMV differs from the source" >&2; exit 1; }
+    "$quarrow" verify "$image" >"$work/verify.txt" || { cat "$work/verify.txt" >&2; echo "verify finds the image damaged" >&2; exit 1; }
+    echo "output checked: install --verify's DATA and FMV equal the source tree; verify finds every sector intact"
+    compare "install --verify" "install --verify" run_verified baseline run_b "$plain_bytes" 1.50
+    compare "verify" "quarrow verify" run_verify baseline run_b "$plain_bytes" 1.50
+  fi
 fi
 
-# The folder import: the tree the image was mastered from stands for a
-# mounted disc.
-run_folder_a() {
-  rm -rf "$work/dest"
-  mkdir "$work/dest"
-  sync
-  local t0=$EPOCHREALTIME
-  /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
-  local t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
-}
-run_folder_b() {
+if [ "$folder_part" = 1 ]; then
+  # The folder import: the tree the image was mastered from stands for a
+  # mounted disc.
+  run_folder_a() {
+    rm -rf "$work/dest"
+    mkdir "$work/dest"
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
+  run_folder_b() {
+    rm -rf "$work/cp"
+    mkdir "$work/cp"
+    sync
+    local t0=$EPOCHREALTIME
+    /usr/bin/time -f '%M %U %S' -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
+    local t1=$EPOCHREALTIME
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+  }
+
+  echo "== folder import warm-up: reading the folder once, one untimed run of each, checking their output"
+  find "$work/tree" -type f -exec cat {} + >/dev/null
+  run_folder_a "$work/rss" >/dev/null
+  run_folder_b "$work/rss" >/dev/null
+  [ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
+  diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the folder's" >&2; exit 1; }
+  diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the folder's" >&2; exit 1; }
+  diff -r "$work/cp" "$work/dest" >/dev/null || { echo "cp's copy differs from quarrow's" >&2; exit 1; }
+  folder_bytes=$(find "$work/tree/DATA" "$work/tree/FMV" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
+  echo "output checked: quarrow's DATA and FMV equal the folder's and cp's copy ($folder_bytes bytes in" \
+    "$(find "$work/tree/DATA" "$work/tree/FMV" -type f | wc -l) files)"
   rm -rf "$work/cp"
-  mkdir "$work/cp"
-  sync
-  local t0=$EPOCHREALTIME
-  /usr/bin/time -f '%M %U %S' -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
-  local t1=$EPOCHREALTIME
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
-}
 
-echo "== folder import warm-up: reading the folder once, one untimed run of each, checking their output"
-find "$work/tree" -type f -exec cat {} + >/dev/null
-run_folder_a "$work/rss" >/dev/null
-run_folder_b "$work/rss" >/dev/null
-[ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
-diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the folder's" >&2; exit 1; }
-diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the folder's" >&2; exit 1; }
-diff -r "$work/cp" "$work/dest" >/dev/null || { echo "cp's copy differs from quarrow's" >&2; exit 1; }
-folder_bytes=$(find "$work/tree/DATA" "$work/tree/FMV" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
-echo "output checked: quarrow's DATA and FMV equal the folder's and cp's copy ($folder_bytes bytes in" \
-  "$(find "$work/tree/DATA" "$work/tree/FMV" -type f | wc -l) files)"
-rm -rf "$work/cp"
-
-compare "folder import" "quarrow install" run_folder_a "cp -r" run_folder_b "$folder_bytes"
+  compare "folder import" "quarrow install" run_folder_a "cp -r" run_folder_b "$folder_bytes"
+fi
 
 if [ "$micro" = 1 ] && [ -x "$bin/bench/reader_microbench" ]; then
   echo "== reader microbenchmark (block reads against one seek and read per sector)"
