@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -149,7 +150,9 @@ TEST_P(CheckedExtraction, MendsWhatItCanAndFailsTheRest) {
     options.destination = dest.Path();
     options.checkSectors = true;
     options.sectorFindings = [&findings](const SectorFindings& f) {
-        findings.push_back({f.path, f.checks.mended, f.checks.damaged, f.checks.firstDamaged});
+        std::string path = f.path; // native separators, as in the progress reports
+        std::replace(path.begin(), path.end(), '\\', '/');
+        findings.push_back({path, f.checks.mended, f.checks.damaged, f.checks.firstDamaged});
     };
     EXPECT_EQ(ExtractImage(image, AcceptAll, options), c.result);
     EXPECT_EQ(findings, expectedFindings);
