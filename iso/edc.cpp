@@ -74,7 +74,11 @@ __attribute__((target("sse2,pclmul"))) inline __m128i Fold(__m128i value, __m128
                          _mm_clmulepi64_si128(value, constants, 0x11));
 }
 
-__attribute__((target("sse2,pclmul"))) __m128i Constants(FoldConstants fold) {
+__attribute__((target("sse2,pclmul"))) inline __m128i Load(const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+}
+
+__attribute__((target("sse2,pclmul"))) inline __m128i Constants(FoldConstants fold) {
     return _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
 }
 
@@ -107,22 +111,20 @@ bool CarrylessMultiplyAvailable() {
 __attribute__((target("sse2,pclmul"))) std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes,
                                                                             std::size_t count) {
     if (count < 16) return EdcByTables(0, bytes, count);
-    const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-
-    __m128i x0 = load(bytes);
+    __m128i x0 = Load(bytes);
     std::size_t used = 16;
     if (count >= 64) {
         // Four registers side by side keep the multiplier busy.
-        __m128i x1 = load(bytes + 16);
-        __m128i x2 = load(bytes + 32);
-        __m128i x3 = load(bytes + 48);
+        __m128i x1 = Load(bytes + 16);
+        __m128i x2 = Load(bytes + 32);
+        __m128i x3 = Load(bytes + 48);
         used = 64;
         const __m128i by512 = Constants(kFold512);
         for (; count - used >= 64; used += 64) {
-            x0 = _mm_xor_si128(Fold(x0, by512), load(bytes + used));
-            x1 = _mm_xor_si128(Fold(x1, by512), load(bytes + used + 16));
-            x2 = _mm_xor_si128(Fold(x2, by512), load(bytes + used + 32));
-            x3 = _mm_xor_si128(Fold(x3, by512), load(bytes + used + 48));
+            x0 = _mm_xor_si128(Fold(x0, by512), Load(bytes + used));
+            x1 = _mm_xor_si128(Fold(x1, by512), Load(bytes + used + 16));
+            x2 = _mm_xor_si128(Fold(x2, by512), Load(bytes + used + 32));
+            x3 = _mm_xor_si128(Fold(x3, by512), Load(bytes + used + 48));
         }
         const __m128i by128 = Constants(kFold128);
         x0 = _mm_xor_si128(Fold(x0, by128), x1);
@@ -130,7 +132,7 @@ __attribute__((target("sse2,pclmul"))) std::uint32_t EdcByCarrylessMultiply(cons
         x0 = _mm_xor_si128(Fold(x0, by128), x3);
     }
     const __m128i by128 = Constants(kFold128);
-    for (; count - used >= 16; used += 16) x0 = _mm_xor_si128(Fold(x0, by128), load(bytes + used));
+    for (; count - used >= 16; used += 16) x0 = _mm_xor_si128(Fold(x0, by128), Load(bytes + used));
 
     alignas(16) unsigned char folded[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
