@@ -89,7 +89,7 @@ std::string OwnersWords(const VerifyResult& result, const VerifyFinding& finding
         text += OwnerWords(result.owners.Owners()[owner]);
     }
     if (span->ownerCount > span->owners.size()) {
-        text += " and " + std::to_string(span->ownerCount - span->owners.size()) + " more";
+        text.append(" and ").append(std::to_string(span->ownerCount - span->owners.size())).append(" more");
     }
     return text;
 }
@@ -109,7 +109,7 @@ bool DamageReachesFiles(const VerifyResult& result) {
 
 std::string Sectors(const VerifyFinding& finding) {
     std::string text = std::to_string(finding.first);
-    if (finding.count > 1) text += "-" + std::to_string(finding.first + finding.count - 1);
+    if (finding.count > 1) text.append("-").append(std::to_string(finding.first + finding.count - 1));
     return text;
 }
 
@@ -136,8 +136,8 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
     }
     if (result.volumeSectors) {
-        text += "Volume:  " + std::to_string(*result.volumeSectors) + " sectors (the image has " +
-                std::to_string(result.imageSectors) + ")\n";
+        text.append("Volume:  ").append(std::to_string(*result.volumeSectors)).append(" sectors (the image has ");
+        text.append(std::to_string(result.imageSectors)).append(")\n");
     } else {
         text += "Volume:  unknown: the volume descriptor cannot be read (damaged, or not ISO 9660),\n"
                 "         so every sector of the image was judged and what they belong to is unknown\n";
@@ -151,8 +151,11 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
     const std::size_t width = std::to_string(std::max({counts.intact, counts.repairable, counts.damaged,
                                                        counts.unprotected, result.afterVolume}))
                                   .size();
-    text += "\n" + CountLine("Intact:", counts.intact, width) + CountLine("Repairable:", counts.repairable, width) +
-            CountLine("Damaged:", counts.damaged, width) + CountLine("Unprotected:", counts.unprotected, width);
+    text += "\n";
+    text += CountLine("Intact:", counts.intact, width);
+    text += CountLine("Repairable:", counts.repairable, width);
+    text += CountLine("Damaged:", counts.damaged, width);
+    text += CountLine("Unprotected:", counts.unprotected, width);
     if (result.volumeSectors) {
         text += CountLine("After the volume:", result.afterVolume, width,
                           result.afterVolume > 0 ? " (not judged: audio tracks or padding)" : "");
@@ -169,13 +172,16 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         std::size_t column = 0;
         for (const VerifyFinding& finding : result.findings) column = std::max(column, Sectors(finding).size());
         for (const VerifyFinding& finding : result.findings) {
-            std::string line = "  " + Padded(Sectors(finding), column) + "  " +
-                               Padded(KindKey(finding.verdict.kind), 11) + "  " + OwnersWords(result, finding);
-            if (finding.verdict.kind == SectorKind::Damaged) line += std::string(" (") + FaultWords(finding.verdict.fault) + ")";
-            text += line + "\n";
+            text.append("  ").append(Padded(Sectors(finding), column)).append("  ");
+            text.append(Padded(KindKey(finding.verdict.kind), 11)).append("  ").append(OwnersWords(result, finding));
+            if (finding.verdict.kind == SectorKind::Damaged) {
+                text.append(" (").append(FaultWords(finding.verdict.fault)).append(")");
+            }
+            text += "\n";
         }
         if (result.findingsLeftOut > 0) {
-            text += "  ... and " + std::to_string(result.findingsLeftOut) + " more runs of sectors, not listed\n";
+            text.append("  ... and ").append(std::to_string(result.findingsLeftOut));
+            text += " more runs of sectors, not listed\n";
         }
     }
 

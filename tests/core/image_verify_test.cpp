@@ -321,7 +321,11 @@ TEST(SectorOwnerMap, SplitsWhereTheOwnersChange) {
     map.AddSectors(a, 10, 5);
     map.AddSectors(a, 15, 5); // touches its own extent: one span
     map.AddSectors(b, 18, 4);
-    for (int i = 0; i < 40; ++i) map.AddSectors(map.AddOwner({OwnerKind::File, "M" + std::to_string(i)}), 100, 1);
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "M";
+        name += std::to_string(i); // "M" + std::to_string(i) trips GCC 12's -Wrestrict at -O2
+        map.AddSectors(map.AddOwner({OwnerKind::File, name}), 100, 1);
+    }
     map.Build();
 
     struct Expected {

@@ -217,7 +217,9 @@ TEST(VerifyCommand, MasteredImagesAreIntact) {
 
 // Bytes the process has read so far (Linux).
 std::uint64_t BytesRead(pid_t pid) {
-    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    std::string path = "/proc/";
+    path.append(std::to_string(pid)).append("/io");
+    std::ifstream io(path);
     std::string key;
     std::uint64_t value = 0;
     while (io >> key >> value) {
