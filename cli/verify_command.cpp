@@ -94,13 +94,12 @@ std::string OwnersWords(const VerifyResult& result, const VerifyFinding& finding
     return text;
 }
 
-// Damaged sectors in a file or folder, or where nobody can tell.
+// Damaged sectors in a file or folder (or among the findings not listed).
 bool DamageReachesFiles(const VerifyResult& result) {
     return std::any_of(result.findings.begin(), result.findings.end(), [&result](const VerifyFinding& finding) {
         if (finding.verdict.kind != SectorKind::Damaged) return false;
-        const OwnerSpan* span = SpanOf(result, finding);
-        if (span == nullptr) return true;
-        return std::any_of(span->owners.begin(), span->owners.end(), [&result](std::uint32_t owner) {
+        const OwnerSpan& span = result.owners.Spans()[finding.span];
+        return std::any_of(span.owners.begin(), span.owners.end(), [&result](std::uint32_t owner) {
             const OwnerKind kind = result.owners.Owners()[owner].kind;
             return kind == OwnerKind::File || kind == OwnerKind::Folder;
         });
@@ -195,7 +194,10 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
                 "'quarrow install --verify' imports the files mended.\n";
     }
     if (counts.damaged > 0) {
-        if (DamageReachesFiles(result)) {
+        if (!result.ownersKnown) {
+            text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n"
+                    "Let the store client check (verify) the game's files, or copy the image again.\n";
+        } else if (DamageReachesFiles(result)) {
             text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
                     "Let the store client check (verify) the game's files, or copy the image again.\n";
         } else {
