@@ -25,6 +25,9 @@ const char* const kUsage =
     "                               error codes while importing: mend what they can,\n"
     "                               and fail, naming the file, where they cannot\n"
     "  list IMAGE                   print the image's files, one path a line, with sizes\n"
+    "  verify IMAGE [--json]        check every sector of a raw image (GAME.GOG, a raw\n"
+    "                               .bin) by its own error codes, and name the files\n"
+    "                               of the sectors that are not intact\n"
     "\n"
     "Options:\n"
     "  --verbose   with status, every place looked at; with install, every entry\n"
@@ -33,7 +36,9 @@ const char* const kUsage =
     "  --version   show the version\n"
     "\n"
     "Exit status: 0 done, 1 the import failed, 2 the command line was wrong,\n"
-    "130 interrupted (Ctrl-C or SIGTERM; the file being written is removed).\n";
+    "130 interrupted (Ctrl-C or SIGTERM; the file being written is removed).\n"
+    "verify: 0 every sector intact (or no codes to check), 1 sectors repairable or\n"
+    "damaged, or the image cannot be read.\n";
 
 namespace {
 
@@ -84,13 +89,21 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     // Options alone, like no arguments at all, ask for the status.
     if (positional.empty()) positional.push_back("status");
     const std::string& verb = positional[0];
-    if (verb != "status" && command.json) return Usage("--json goes with status only");
-    if (verb == "list" && command.verbose) return Usage("--verbose goes with status and install");
+    if (verb != "status" && verb != "verify" && command.json) return Usage("--json goes with status and verify");
+    if ((verb == "list" || verb == "verify") && command.verbose) return Usage("--verbose goes with status and install");
     if (verb != "install" && command.verify) return Usage("--verify goes with install only");
     if (verb == "status") {
         if (positional.size() > 1) return Usage("status takes no arguments");
         if (!command.destination.empty()) return Usage("status takes no --dest");
         command.action = Action::Status;
+        return command;
+    }
+    if (verb == "verify") {
+        if (positional.size() < 2) return Usage("verify needs an image");
+        if (positional.size() > 2) return Usage("too many arguments for verify");
+        if (!command.destination.empty()) return Usage("verify takes no --dest");
+        command.action = Action::Verify;
+        command.source = positional[1];
         return command;
     }
     if (verb == "install" || verb == "list") {

@@ -6,14 +6,14 @@
 
 namespace quarrow::cli {
 
-enum class Action { Help, Version, Status, Install, List, UsageError };
+enum class Action { Help, Version, Status, Install, List, Verify, UsageError };
 
 struct Command {
     Action action = Action::Help;
-    std::string source;      // an image path, a folder holding DATA, or one of gog, steam, cd
+    std::string source;      // an image path, a folder holding DATA, or one of gog, steam, cd; verify: the image
     std::string destination; // --dest; the current folder when empty
     bool verbose = false;    // status: every place looked at; install: what the import passes over
-    bool json = false;       // status: as a JSON document
+    bool json = false;       // status, verify: as a JSON document
     bool verify = false;     // install: check every sector of a raw image as it is read
     std::string error;       // for UsageError
 };

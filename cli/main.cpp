@@ -7,6 +7,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "status_command.h"
+#include "verify_command.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,6 +26,7 @@ int Run(const std::vector<std::string>& args) {
     case Action::Status: return RunStatus(command);
     case Action::Install: return RunInstall(command);
     case Action::List: return RunList(command);
+    case Action::Verify: return RunVerify(command);
     case Action::UsageError: break;
     }
     std::fprintf(stderr, "quarrow: %s\nTry 'quarrow --help'.\n", command.error.c_str());

@@ -10,6 +10,11 @@ std::uint32_t LittleEndian32(const unsigned char* bytes) {
            std::uint32_t{bytes[3]} << 24;
 }
 
+std::uint32_t BigEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
+           std::uint32_t{bytes[3]};
+}
+
 } // namespace
 
 PrimaryVolume DecodePrimaryVolume(const unsigned char* descriptor) {
@@ -18,6 +23,12 @@ PrimaryVolume DecodePrimaryVolume(const unsigned char* descriptor) {
     volume.hasIdentifier = std::memcmp(descriptor + 1, "CD001", 5) == 0;
     volume.rootLocation = LittleEndian32(descriptor + 156 + 2);
     volume.rootDataLength = LittleEndian32(descriptor + 156 + 10);
+    volume.volumeSpaceSize = LittleEndian32(descriptor + 80);
+    volume.pathTableSize = LittleEndian32(descriptor + 132);
+    volume.pathTableL = LittleEndian32(descriptor + 140);
+    volume.optionalPathTableL = LittleEndian32(descriptor + 144);
+    volume.pathTableM = BigEndian32(descriptor + 148);
+    volume.optionalPathTableM = BigEndian32(descriptor + 152);
     return volume;
 }
 

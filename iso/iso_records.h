@@ -15,6 +15,14 @@ struct PrimaryVolume {
     bool hasIdentifier = false; // Standard Identifier is "CD001"
     std::uint32_t rootLocation = 0;
     std::uint32_t rootDataLength = 0;
+    std::uint32_t volumeSpaceSize = 0; // logical sectors the volume spans
+    // The path tables: one size for all four copies; a location of 0 means
+    // the optional copy is absent.
+    std::uint32_t pathTableSize = 0;
+    std::uint32_t pathTableL = 0;
+    std::uint32_t optionalPathTableL = 0;
+    std::uint32_t pathTableM = 0;
+    std::uint32_t optionalPathTableM = 0;
 };
 
 // descriptor: the 2048 bytes of logical sector 16.

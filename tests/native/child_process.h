@@ -46,6 +46,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
     bool Signal(int signalNumber) const { return kill(m_pid, signalNumber) == 0; }
 
     // True once the program has ended; its status is then ExitCode().

@@ -1,0 +1,292 @@
+#include "verify_command.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "interrupt.h"
+#include "progress_display.h"
+
+namespace quarrow::cli {
+namespace {
+
+const char* LayoutWords(const VerifyResult& result) {
+    if (!result.sectorCodes) return "plain 2048-byte sectors";
+    return result.mode == SectorMode::Mode1 ? "raw 2352-byte sectors, Mode 1" : "raw 2352-byte sectors, Mode 2 Form 1";
+}
+
+const char* LayoutKey(const VerifyResult& result) {
+    if (!result.sectorCodes) return "plain";
+    return result.mode == SectorMode::Mode1 ? "rawMode1" : "rawMode2Form1";
+}
+
+const char* KindKey(SectorKind kind) {
+    switch (kind) {
+    case SectorKind::Intact: return "intact";
+    case SectorKind::Repairable: return "repairable";
+    case SectorKind::Damaged: return "damaged";
+    case SectorKind::Unprotected: return "unprotected";
+    }
+    return "damaged";
+}
+
+const char* FaultKey(SectorFault fault) {
+    switch (fault) {
+    case SectorFault::None: return nullptr;
+    case SectorFault::Codes: return "codes";
+    case SectorFault::Address: return "address";
+    case SectorFault::Mode: return "mode";
+    case SectorFault::Incomplete: return "incomplete";
+    case SectorFault::Missing: return "missing";
+    }
+    return nullptr;
+}
+
+const char* FaultWords(SectorFault fault) {
+    switch (fault) {
+    case SectorFault::None: return "";
+    case SectorFault::Codes: return "the parity cannot mend it";
+    case SectorFault::Address: return "the header names another sector";
+    case SectorFault::Mode: return "wrong mode";
+    case SectorFault::Incomplete: return "the image ends inside it";
+    case SectorFault::Missing: return "missing: the image ends before it";
+    }
+    return "";
+}
+
+const char* OwnerKey(OwnerKind kind) {
+    switch (kind) {
+    case OwnerKind::File: return "file";
+    case OwnerKind::Folder: return "folder";
+    case OwnerKind::Descriptors: return "descriptors";
+    case OwnerKind::PathTables: return "pathTables";
+    }
+    return "file";
+}
+
+std::string OwnerWords(const SectorOwner& owner) {
+    switch (owner.kind) {
+    case OwnerKind::File:
+    case OwnerKind::Folder: return owner.path;
+    case OwnerKind::Descriptors: return "volume descriptors";
+    case OwnerKind::PathTables: return "path tables";
+    }
+    return owner.path;
+}
+
+const OwnerSpan* SpanOf(const VerifyResult& result, const VerifyFinding& finding) {
+    return result.ownersKnown ? &result.owners.Spans()[finding.span] : nullptr;
+}
+
+std::string OwnersWords(const VerifyResult& result, const VerifyFinding& finding) {
+    const OwnerSpan* span = SpanOf(result, finding);
+    if (span == nullptr) return "owner unknown";
+    if (span->owners.empty()) return "unused space";
+    std::string text;
+    for (const std::uint32_t owner : span->owners) {
+        if (!text.empty()) text += ", ";
+        text += OwnerWords(result.owners.Owners()[owner]);
+    }
+    if (span->ownerCount > span->owners.size()) {
+        text.append(" and ").append(std::to_string(span->ownerCount - span->owners.size())).append(" more");
+    }
+    return text;
+}
+
+// Damaged sectors in a file or folder (or among the findings not listed).
+bool DamageReachesFiles(const VerifyResult& result) {
+    return std::any_of(result.findings.begin(), result.findings.end(), [&result](const VerifyFinding& finding) {
+        if (finding.verdict.kind != SectorKind::Damaged) return false;
+        const OwnerSpan& span = result.owners.Spans()[finding.span];
+        return std::any_of(span.owners.begin(), span.owners.end(), [&result](std::uint32_t owner) {
+            const OwnerKind kind = result.owners.Owners()[owner].kind;
+            return kind == OwnerKind::File || kind == OwnerKind::Folder;
+        });
+    }) || result.findingsLeftOut > 0;
+}
+
+std::string Sectors(const VerifyFinding& finding) {
+    std::string text = std::to_string(finding.first);
+    if (finding.count > 1) text.append("-").append(std::to_string(finding.first + finding.count - 1));
+    return text;
+}
+
+std::string Padded(std::string text, std::size_t width) {
+    if (text.size() < width) text.append(width - text.size(), ' ');
+    return text;
+}
+
+std::string CountLine(const char* label, std::uint64_t count, std::size_t width, const char* note = "") {
+    std::string number = std::to_string(count);
+    if (number.size() < width) number.insert(0, width - number.size(), ' ');
+    return Padded(label, 19) + number + note + "\n";
+}
+
+int ExitStatus(const VerifyResult& result) {
+    return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
+}
+
+} // namespace
+
+std::string VerifyText(const std::string& image, const VerifyResult& result) {
+    std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (!result.sectorCodes) {
+        return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
+    }
+    if (result.volumeSectors) {
+        text.append("Volume:  ").append(std::to_string(*result.volumeSectors)).append(" sectors (the image has ");
+        text.append(std::to_string(result.imageSectors)).append(")\n");
+    } else {
+        text += "Volume:  unknown: the volume descriptor cannot be read (damaged, or not ISO 9660),\n"
+                "         so every sector of the image was judged and what they belong to is unknown\n";
+    }
+    if (result.ownersKnown && result.walkResult != ExtractOk) {
+        text += std::string("Note:    the directory walk stopped short (") + ExtractResultMessage(result.walkResult) +
+                "); sectors of what it could not reach show as unused\n";
+    }
+
+    const SectorCounts& counts = result.counts;
+    const std::size_t width = std::to_string(std::max({counts.intact, counts.repairable, counts.damaged,
+                                                       counts.unprotected, result.afterVolume}))
+                                  .size();
+    text += "\n";
+    text += CountLine("Intact:", counts.intact, width);
+    text += CountLine("Repairable:", counts.repairable, width);
+    text += CountLine("Damaged:", counts.damaged, width);
+    text += CountLine("Unprotected:", counts.unprotected, width);
+    if (result.volumeSectors) {
+        text += CountLine("After the volume:", result.afterVolume, width,
+                          result.afterVolume > 0 ? " (not judged: audio tracks or padding)" : "");
+    }
+
+    const std::uint64_t judged = counts.Total();
+    if (judged > 0 && counts.unprotected == judged) {
+        return text + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
+                      "nothing to check its sectors by.\n";
+    }
+
+    if (!result.findings.empty()) {
+        text += "\nSectors that are not intact:\n";
+        std::size_t column = 0;
+        for (const VerifyFinding& finding : result.findings) column = std::max(column, Sectors(finding).size());
+        for (const VerifyFinding& finding : result.findings) {
+            text.append("  ").append(Padded(Sectors(finding), column)).append("  ");
+            text.append(Padded(KindKey(finding.verdict.kind), 11)).append("  ").append(OwnersWords(result, finding));
+            if (finding.verdict.kind == SectorKind::Damaged) {
+                text.append(" (").append(FaultWords(finding.verdict.fault)).append(")");
+            }
+            text += "\n";
+        }
+        if (result.findingsLeftOut > 0) {
+            text.append("  ... and ").append(std::to_string(result.findingsLeftOut));
+            text += " more runs of sectors, not listed\n";
+        }
+    }
+
+    text += "\n";
+    if (counts.repairable == 0 && counts.damaged == 0) {
+        if (counts.unprotected == 0) return text + "Every sector is intact.\n";
+        return text + "Every sector that carries codes is intact; the unprotected ones have none to check by.\n";
+    }
+    if (counts.repairable > 0) {
+        text += "Repairable sectors hold a few wrong bytes that their codes put right:\n"
+                "'quarrow install --verify' imports the files mended.\n";
+    }
+    if (counts.damaged > 0) {
+        if (!result.ownersKnown) {
+            text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n"
+                    "Let the store client check (verify) the game's files, or copy the image again.\n";
+        } else if (DamageReachesFiles(result)) {
+            text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
+                    "Let the store client check (verify) the game's files, or copy the image again.\n";
+        } else {
+            text += "Damaged sectors cannot be mended, but no file or folder uses them: an import\n"
+                    "is not affected. A faithful copy of the image has none.\n";
+        }
+    }
+    return text;
+}
+
+std::string VerifyJson(const std::string& image, const VerifyResult& result) {
+    using Json = nlohmann::ordered_json;
+    Json findings = Json::array();
+    for (const VerifyFinding& finding : result.findings) {
+        Json owners = Json::array();
+        const OwnerSpan* span = SpanOf(result, finding);
+        if (span == nullptr) {
+            owners.push_back({{"kind", "unknown"}, {"path", ""}});
+        } else if (span->owners.empty()) {
+            owners.push_back({{"kind", "unused"}, {"path", ""}});
+        } else {
+            for (const std::uint32_t index : span->owners) {
+                const SectorOwner& owner = result.owners.Owners()[index];
+                owners.push_back({{"kind", OwnerKey(owner.kind)}, {"path", owner.path}});
+            }
+        }
+        const char* fault = FaultKey(finding.verdict.fault);
+        Json entry = {
+            {"first", finding.first},
+            {"count", finding.count},
+            {"kind", KindKey(finding.verdict.kind)},
+            {"fault", fault == nullptr ? Json(nullptr) : Json(fault)},
+            {"owners", std::move(owners)},
+        };
+        if (span != nullptr && span->ownerCount > span->owners.size()) {
+            entry["moreOwners"] = span->ownerCount - span->owners.size();
+        }
+        findings.push_back(std::move(entry));
+    }
+    const SectorCounts& counts = result.counts;
+    const Json document = {
+        {"image", image},
+        {"layout", LayoutKey(result)},
+        {"sectorCodes", result.sectorCodes},
+        {"imageSectors", result.imageSectors},
+        {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
+        {"ownersKnown", result.ownersKnown},
+        {"counts",
+         {{"intact", counts.intact},
+          {"repairable", counts.repairable},
+          {"damaged", counts.damaged},
+          {"unprotected", counts.unprotected}}},
+        {"afterVolume", result.afterVolume},
+        {"findings", std::move(findings)},
+        {"findingsLeftOut", result.findingsLeftOut},
+    };
+    // Paths from a disc need not be UTF-8; such bytes become U+FFFD, as in
+    // the status document.
+    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+int RunVerify(const Command& command) {
+    // The bar only where a person watches, and never inside a JSON document.
+    const bool showBar = !command.json && IsTerminal(stdout);
+    ProgressDisplay display(stdout, true);
+    VerifyOptions options;
+    if (showBar) {
+        options.progress = [&display](std::uint64_t done, std::uint64_t total) {
+            display.Show({done * kRawSectorSize, total * kRawSectorSize, {}});
+        };
+    }
+    const InterruptCatcher interrupt;
+    options.stopRequested = [&interrupt] { return interrupt.Requested(); };
+
+    const VerifyResult result = VerifyImage(command.source, options);
+    display.Finish();
+    switch (result.status) {
+    case VerifyStatus::Done: break;
+    case VerifyStatus::Stopped: std::fprintf(stderr, "quarrow: interrupted\n"); return interrupt.ExitStatus();
+    case VerifyStatus::CannotOpen:
+        std::fprintf(stderr, "quarrow: %s: %s\n", command.source.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        return 1;
+    case VerifyStatus::ReadFailed:
+        std::fprintf(stderr, "quarrow: %s: reading the image failed\n", command.source.c_str());
+        return 1;
+    }
+    const std::string text = command.json ? VerifyJson(command.source, result) : VerifyText(command.source, result);
+    std::fputs(text.c_str(), stdout);
+    return ExitStatus(result);
+}
+
+} // namespace quarrow::cli

@@ -1,0 +1,207 @@
+#include "image_verify.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "native_file.h"
+
+namespace quarrow {
+namespace {
+
+// Raw sectors fetched by one read: one system call per 1.2 MB, as the
+// extraction's reader does.
+constexpr std::uint32_t kSectorsPerBlock = 512;
+constexpr std::uint32_t kDescriptorSector = 16;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Reads the primary volume descriptor and, with a sound one, the size of
+// the volume and the owners of its sectors. The sectors are read checked,
+// so a repairable descriptor or directory record is read as it was written.
+// Leaves both unknown otherwise (damaged, or not ISO 9660).
+void ReadVolume(const std::string& imagePath, VerifyResult& result) {
+    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::Checked);
+    if (!reader) return;
+    unsigned char descriptor[kLogicalSectorSize];
+    if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
+        reader->TakeSectorChecks().damaged != 0) {
+        return;
+    }
+    const PrimaryVolume volume = DecodePrimaryVolume(descriptor);
+    // A volume that ends before its own descriptor is no volume.
+    if (!volume.isPrimary || !volume.hasIdentifier || volume.volumeSpaceSize <= kDescriptorSector) return;
+    result.volumeSectors = volume.volumeSpaceSize;
+    result.owners = FindSectorOwners(*reader, volume, result.walkResult);
+    result.ownersKnown = true;
+}
+
+// Counts verdicts and gathers the runs of sectors that are not intact,
+// split where their owners change.
+class Tally {
+public:
+    explicit Tally(VerifyResult& result) : m_result(result) {}
+
+    void Add(std::uint64_t sector, SectorVerdict verdict) {
+        Count(verdict.kind, 1);
+        if (verdict.kind == SectorKind::Intact) {
+            if (m_open) Close();
+            return;
+        }
+        if (m_open && verdict == m_verdict && m_first + m_count == sector) {
+            ++m_count;
+            return;
+        }
+        if (m_open) Close();
+        m_open = true;
+        m_first = sector;
+        m_count = 1;
+        m_verdict = verdict;
+    }
+
+    void AddRun(std::uint64_t first, std::uint64_t count, SectorVerdict verdict) {
+        if (m_open) Close();
+        Count(verdict.kind, count);
+        m_open = true;
+        m_first = first;
+        m_count = count;
+        m_verdict = verdict;
+        Close();
+    }
+
+    void Finish() {
+        if (m_open) Close();
+    }
+
+private:
+    void Count(SectorKind kind, std::uint64_t count) {
+        SectorCounts& counts = m_result.counts;
+        switch (kind) {
+        case SectorKind::Intact: counts.intact += count; break;
+        case SectorKind::Repairable: counts.repairable += count; break;
+        case SectorKind::Damaged: counts.damaged += count; break;
+        case SectorKind::Unprotected: counts.unprotected += count; break;
+        }
+    }
+
+    void Close() {
+        m_open = false;
+        const std::uint64_t end = m_first + m_count;
+        for (std::uint64_t at = m_first; at < end;) {
+            std::size_t span = 0;
+            std::uint64_t next = end;
+            if (m_result.ownersKnown) {
+                span = m_result.owners.SpanAt(at);
+                next = std::min(end, m_result.owners.SpanEnd(span));
+            }
+            if (m_result.findings.size() < kMaxFindings) {
+                m_result.findings.push_back({at, next - at, m_verdict, span});
+            } else {
+                ++m_result.findingsLeftOut;
+            }
+            at = next;
+        }
+    }
+
+    VerifyResult& m_result;
+    bool m_open = false;
+    std::uint64_t m_first = 0;
+    std::uint64_t m_count = 0;
+    SectorVerdict m_verdict;
+};
+
+// Calls options.progress at most every 100 ms, and always at the end.
+class ProgressPacer {
+public:
+    ProgressPacer(const VerifyOptions& options, std::uint64_t total) : m_options(options), m_total(total) {}
+
+    void Report(std::uint64_t done, bool always) {
+        if (!m_options.progress) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!always && now - m_last < std::chrono::milliseconds(100)) return;
+        m_last = now;
+        m_options.progress(done, m_total);
+    }
+
+private:
+    const VerifyOptions& m_options;
+    std::uint64_t m_total;
+    std::chrono::steady_clock::time_point m_last{};
+};
+
+// Reads the sectors [0, judged) once, in blocks, and judges each. The file
+// may end inside them: a final partial sector is incomplete, and the
+// sectors the file lacks are missing.
+VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOptions& options,
+                          VerifyResult& result) {
+    const std::uint64_t present = std::min(judged, result.imageSectors);
+    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * kRawSectorSize);
+    Tally tally(result);
+    ProgressPacer progress(options, present);
+    std::clearerr(file);
+    if (!SeekFile(file, 0)) return VerifyStatus::ReadFailed;
+
+    std::uint64_t sector = 0;
+    while (sector < present) {
+        if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
+        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) *
+                                   kRawSectorSize;
+        const std::size_t got = std::fread(block.data(), 1, wanted, file);
+        const std::size_t whole = got / kRawSectorSize;
+        for (std::size_t i = 0; i < whole; ++i) {
+            const std::uint64_t index = sector + i;
+            tally.Add(index, CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode));
+        }
+        sector += whole;
+        if (got < wanted) {
+            if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
+            if (got % kRawSectorSize != 0) tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
+            // The file ended here, earlier than its size said when opened.
+            result.imageSectors = sector;
+            result.afterVolume = 0;
+            break;
+        }
+        progress.Report(sector, false);
+    }
+    if (sector < judged) tally.AddRun(sector, judged - sector, {SectorKind::Damaged, SectorFault::Missing});
+    tally.Finish();
+    progress.Report(sector, true);
+    return VerifyStatus::Done;
+}
+
+} // namespace
+
+VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options) {
+    VerifyResult result;
+    std::error_code error;
+    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(imagePath), error);
+    const FileHandle file(error ? nullptr : OpenFile(imagePath, "rb"));
+    if (!file) {
+        result.status = VerifyStatus::CannotOpen;
+        return result;
+    }
+    result.layout = DetectSectorLayout(file.get());
+    if (!HasSectorCodes(result.layout)) {
+        // A plain image carries no codes: nothing more to read.
+        if (std::ferror(file.get()) != 0) result.status = VerifyStatus::ReadFailed;
+        return result;
+    }
+    result.sectorCodes = true;
+    result.mode = result.layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2;
+    result.imageSectors = (fileSize + kRawSectorSize - 1) / kRawSectorSize;
+
+    ReadVolume(imagePath, result);
+    const std::uint64_t judged = result.volumeSectors ? *result.volumeSectors : result.imageSectors;
+    result.afterVolume = result.imageSectors > judged ? result.imageSectors - judged : 0;
+    result.status = JudgeSectors(file.get(), judged, options, result);
+    return result;
+}
+
+} // namespace quarrow

@@ -1,0 +1,76 @@
+#pragma once
+// Checks every sector of a raw image by its own error codes and tells what
+// each sector that is not intact belongs to.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "file_reader.h"
+#include "iso_extract.h"
+#include "sector_check.h"
+#include "sector_owners.h"
+
+namespace quarrow {
+
+enum class VerifyStatus {
+    Done,       // every sector was judged (or the image has no codes to judge by)
+    CannotOpen, // the image is missing or not a file
+    ReadFailed, // reading the image failed part way
+    Stopped,    // stopRequested said so
+};
+
+struct VerifyOptions {
+    // Sectors judged so far and in all: at most every 100 ms, and once at
+    // the end.
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    // Polled between blocks of sectors.
+    std::function<bool()> stopRequested;
+};
+
+struct SectorCounts {
+    std::uint64_t intact = 0;
+    std::uint64_t repairable = 0;
+    std::uint64_t damaged = 0; // missing and incomplete sectors included
+    std::uint64_t unprotected = 0;
+
+    std::uint64_t Total() const { return intact + repairable + damaged + unprotected; }
+};
+
+// A run of consecutive sectors, other than intact ones, with one verdict and
+// one set of owners.
+struct VerifyFinding {
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+    SectorVerdict verdict;
+    std::size_t span = 0; // into VerifyResult::owners.Spans(); meaningful when ownersKnown
+};
+
+// Findings listed at most; beyond, they are only counted. Only an image
+// damaged sector by sector, every other sector, ever reaches it.
+inline constexpr std::size_t kMaxFindings = 100000;
+
+struct VerifyResult {
+    VerifyStatus status = VerifyStatus::Done;
+    SectorLayout layout = kPlainIsoLayout;
+    bool sectorCodes = false; // a raw image; a plain one is not read further
+    SectorMode mode = SectorMode::Mode1;
+    std::uint64_t imageSectors = 0; // raw sectors in the file, a final partial one included
+    // The primary descriptor's Volume Space Size; none when the descriptor
+    // cannot be read, and then every sector of the file is judged.
+    std::optional<std::uint32_t> volumeSectors;
+    bool ownersKnown = false;
+    ExtractResult walkResult = ExtractOk; // what the directory walk met, when owners are known
+    SectorCounts counts;
+    std::uint64_t afterVolume = 0; // sectors behind the volume: counted, never judged
+    SectorOwnerMap owners;
+    std::vector<VerifyFinding> findings; // in sector order
+    std::uint64_t findingsLeftOut = 0;   // beyond kMaxFindings
+};
+
+// Opens the image (UTF-8 path) and judges the sectors of its volume.
+VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options = {});
+
+} // namespace quarrow

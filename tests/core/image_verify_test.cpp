@@ -1,0 +1,356 @@
+// Judging every sector of a raw image and naming what each sector that is
+// not intact belongs to. One hand-laid volume, wrapped with real codes, is
+// damaged a sector at a time.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "case_name.h"
+#include "extract_fixture.h"
+#include "image_verify.h"
+#include "image_writer.h"
+#include "scratch_dir.h"
+#include "sector_owners.h"
+
+namespace quarrow::test {
+namespace {
+
+// The volume, 32 sectors:
+//   0-15   system area: no record uses it
+//   16-17  volume descriptors (primary, terminator)
+//   18     root folder        19  DATA/        20  FMV/
+//   21-23  DATA/CRED1.PCX;1
+//   24     DATA/SHARED.DAT;1 and DATA/TWIN.DAT;1, one extent for both
+//   25-26  FMV/INTRO.AVI;1, first extent
+//   27     no record uses it
+//   28-29  FMV/INTRO.AVI;1, second extent
+//   30-31  path tables, type L and type M
+constexpr std::uint32_t kVolumeSectors = 32;
+
+void PutLittleEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+void PutBigEndian32(Bytes& bytes, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+constexpr std::size_t kDescriptor = 16 * kSector;
+
+Bytes FixtureVolume() {
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const std::uint32_t fmv = image.Allocate();
+    const RecordSpec cred = image.File("CRED1.PCX;1", PatternBytes(5000, 1));
+    const RecordSpec shared = image.File("SHARED.DAT;1", PatternBytes(100, 2));
+    RecordSpec twin = shared;
+    twin.identifier = "TWIN.DAT;1";
+    const std::uint32_t firstExtent = image.Allocate(2);
+    // Left over, yet not blank: a Mode 2 sector of zeros has codes of zeros.
+    image.Writer().PutBytes(image.Allocate() * kSector, PatternBytes(kSector, 6));
+    const std::uint32_t secondExtent = image.Allocate(2);
+    image.Writer().PutBytes(firstExtent * kSector, PatternBytes(4096, 3));
+    image.Writer().PutBytes(secondExtent * kSector, PatternBytes(3000, 4));
+    const std::uint32_t pathTables = image.Allocate(2);
+    image.Writer().PutBytes(pathTables * kSector, PatternBytes(2 * kSector, 5));
+    image.Directory(data, HandImage::kRoot, {cred, shared, twin});
+    image.Directory(fmv, HandImage::kRoot,
+                    {{"INTRO.AVI;1", firstExtent, 4096, false, {}, {}, true},
+                     {"INTRO.AVI;1", secondExtent, 3000, false, {}, {}}});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data), HandImage::Dir("FMV", fmv)});
+    Bytes plain = image.Finish();
+    PutLittleEndian32(plain, kDescriptor + 132, 30);
+    PutLittleEndian32(plain, kDescriptor + 140, pathTables);
+    PutBigEndian32(plain, kDescriptor + 148, pathTables + 1);
+    return plain;
+}
+
+Bytes Wrap(const Bytes& plain, SectorMode mode) {
+    return mode == SectorMode::Mode1 ? WrapRawMode1(plain) : WrapRawMode2Form1(plain);
+}
+
+std::size_t UserData(SectorMode mode) {
+    return mode == SectorMode::Mode1 ? 16 : 24;
+}
+
+std::size_t At(std::uint32_t sector, std::size_t inSector) {
+    return std::size_t{sector} * kRawSectorSize + inSector;
+}
+
+// Damage of raw sectors, as the sector check's own tests make it.
+using Damage = std::function<void(Bytes&, SectorMode)>;
+
+// One wrong byte of user data: the parity mends it.
+Damage FlipUserByte(std::uint32_t sector, std::size_t inData, std::uint8_t mask = 0x5A) {
+    return [=](Bytes& raw, SectorMode mode) { raw[At(sector, UserData(mode) + inData)] ^= mask; };
+}
+
+// 600 bytes in a row: beyond what the parity can mend.
+Damage Burst(std::uint32_t first, std::uint32_t last) {
+    return [=](Bytes& raw, SectorMode) {
+        for (std::uint32_t sector = first; sector <= last; ++sector) {
+            for (std::size_t i = 400; i < 1000; ++i) raw[At(sector, i)] ^= 0x5A;
+        }
+    };
+}
+
+// The header of another sector, with codes that agree with it.
+Damage Readdress(std::uint32_t sector, std::uint32_t other) {
+    return [=](Bytes& raw, SectorMode mode) {
+        WriteSectorHeader(&raw[At(sector, 0)], other, mode);
+        WriteSectorCodes(&raw[At(sector, 0)], mode);
+    };
+}
+
+Damage ZeroEveryCode() {
+    return [](Bytes& raw, SectorMode mode) {
+        const std::size_t codes = mode == SectorMode::Mode1 ? 2064 : 2072;
+        for (std::size_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
+            std::fill(raw.begin() + static_cast<std::ptrdiff_t>(sector * kRawSectorSize + codes),
+                      raw.begin() + static_cast<std::ptrdiff_t>((sector + 1) * kRawSectorSize), 0);
+        }
+    };
+}
+
+Damage CutTo(std::size_t bytes) {
+    return [=](Bytes& raw, SectorMode) { raw.resize(bytes); };
+}
+
+// Bytes that are no sectors at all, as an audio track behind the data.
+Damage Append(std::size_t bytes) {
+    return [=](Bytes& raw, SectorMode) {
+        const Bytes more = PatternBytes(bytes, 77);
+        raw.insert(raw.end(), more.begin(), more.end());
+    };
+}
+
+Damage Both(Damage first, Damage second) {
+    return [=](Bytes& raw, SectorMode mode) {
+        first(raw, mode);
+        second(raw, mode);
+    };
+}
+
+using PlainEdit = std::function<void(Bytes&)>;
+
+const char* KindWord(SectorKind kind) {
+    switch (kind) {
+    case SectorKind::Intact: return "intact";
+    case SectorKind::Repairable: return "repairable";
+    case SectorKind::Damaged: return "damaged";
+    case SectorKind::Unprotected: return "unprotected";
+    }
+    return "?";
+}
+
+const char* FaultWord(SectorFault fault) {
+    switch (fault) {
+    case SectorFault::None: return "";
+    case SectorFault::Codes: return "/codes";
+    case SectorFault::Address: return "/address";
+    case SectorFault::Mode: return "/mode";
+    case SectorFault::Incomplete: return "/incomplete";
+    case SectorFault::Missing: return "/missing";
+    }
+    return "/?";
+}
+
+// "25x2 damaged/codes FMV/INTRO.AVI;1": first sector, count, verdict and
+// owners ("-" for none, "?" when unknown, <...> for the volume's own parts).
+std::string Describe(const VerifyResult& result, const VerifyFinding& finding) {
+    std::string text = std::to_string(finding.first) + "x" + std::to_string(finding.count) + " " +
+                       KindWord(finding.verdict.kind) + FaultWord(finding.verdict.fault) + " ";
+    if (!result.ownersKnown) return text + "?";
+    const OwnerSpan& span = result.owners.Spans()[finding.span];
+    if (span.owners.empty()) return text + "-";
+    for (std::size_t i = 0; i < span.owners.size(); ++i) {
+        const SectorOwner& owner = result.owners.Owners()[span.owners[i]];
+        if (i > 0) text += " & ";
+        switch (owner.kind) {
+        case OwnerKind::Descriptors: text += "<descriptors>"; break;
+        case OwnerKind::PathTables: text += "<path tables>"; break;
+        case OwnerKind::File:
+        case OwnerKind::Folder: text += owner.path; break;
+        }
+    }
+    return text;
+}
+
+std::vector<std::string> Findings(const VerifyResult& result) {
+    std::vector<std::string> texts;
+    for (const VerifyFinding& finding : result.findings) texts.push_back(Describe(result, finding));
+    return texts;
+}
+
+struct Counts {
+    std::uint64_t intact, repairable, damaged, unprotected;
+    friend bool operator==(const Counts&, const Counts&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Counts& c) {
+        return out << c.intact << " intact, " << c.repairable << " repairable, " << c.damaged << " damaged, "
+                   << c.unprotected << " unprotected";
+    }
+};
+
+struct VerifyCase {
+    const char* name;
+    SectorMode mode;
+    Damage damage;
+    Counts counts;
+    std::vector<std::string> findings;
+    std::uint64_t afterVolume = 0;
+    PlainEdit editPlain = nullptr;        // before the volume is wrapped
+    std::optional<std::uint32_t> volume = kVolumeSectors; // none: the descriptor cannot be read
+};
+
+constexpr SectorMode kMode1 = SectorMode::Mode1;
+constexpr SectorMode kMode2 = SectorMode::Mode2;
+
+const VerifyCase kVerifyCases[] = {
+    {"IntactMode1", kMode1, nullptr, {32, 0, 0, 0}, {}},
+    {"IntactMode2Form1", kMode2, nullptr, {32, 0, 0, 0}, {}},
+    {"OneByteOfAFile", kMode1, FlipUserByte(22, 1000), {31, 1, 0, 0}, {"22x1 repairable DATA/CRED1.PCX;1"}},
+    {"RunAcrossBothExtentsOfAFile", kMode2, Burst(25, 29), {27, 0, 5, 0},
+     {"25x2 damaged/codes FMV/INTRO.AVI;1", "27x1 damaged/codes -", "28x2 damaged/codes FMV/INTRO.AVI;1"}},
+    {"RunAcrossFoldersAndFiles", kMode1, Burst(18, 24), {25, 0, 7, 0},
+     {"18x1 damaged/codes /", "19x1 damaged/codes DATA/", "20x1 damaged/codes FMV/",
+      "21x3 damaged/codes DATA/CRED1.PCX;1", "24x1 damaged/codes DATA/SHARED.DAT;1 & DATA/TWIN.DAT;1"}},
+    {"Terminator", kMode1, Burst(17, 17), {31, 0, 1, 0}, {"17x1 damaged/codes <descriptors>"}},
+    // The root's location is wrong until mended: the walk must see it mended.
+    {"RepairableDescriptor", kMode1, Both(FlipUserByte(16, 158, 0x01), Burst(22, 22)), {30, 1, 1, 0},
+     {"16x1 repairable <descriptors>", "22x1 damaged/codes DATA/CRED1.PCX;1"}},
+    {"RepairableFolderRecords", kMode2, Both(FlipUserByte(19, 70, 0x01), Burst(23, 23)), {30, 1, 1, 0},
+     {"19x1 repairable DATA/", "23x1 damaged/codes DATA/CRED1.PCX;1"}},
+    {"SpaceNoRecordUses", kMode1, Both(Burst(5, 5), Burst(27, 27)), {30, 0, 2, 0},
+     {"5x1 damaged/codes -", "27x1 damaged/codes -"}},
+    {"PathTables", kMode1, Burst(30, 31), {30, 0, 2, 0}, {"30x2 damaged/codes <path tables>"}},
+    {"HeaderOfAnotherSector", kMode1, Readdress(23, 40), {31, 0, 1, 0}, {"23x1 damaged/address DATA/CRED1.PCX;1"}},
+    {"CutShort", kMode1, CutTo(26 * kRawSectorSize), {26, 0, 6, 0},
+     {"26x1 damaged/missing FMV/INTRO.AVI;1", "27x1 damaged/missing -", "28x2 damaged/missing FMV/INTRO.AVI;1",
+      "30x2 damaged/missing <path tables>"}},
+    {"EndsInsideTheLastSector", kMode1, CutTo(31 * kRawSectorSize + 1000), {31, 0, 1, 0},
+     {"31x1 damaged/incomplete <path tables>"}},
+    {"SectorsAfterTheVolume", kMode1, Append(10 * kRawSectorSize + 500), {32, 0, 0, 0}, {}, 11},
+    {"CodesZeroed", kMode1, ZeroEveryCode(), {0, 0, 0, 32},
+     {"0x16 unprotected -", "16x2 unprotected <descriptors>", "18x1 unprotected /", "19x1 unprotected DATA/",
+      "20x1 unprotected FMV/", "21x3 unprotected DATA/CRED1.PCX;1",
+      "24x1 unprotected DATA/SHARED.DAT;1 & DATA/TWIN.DAT;1", "25x2 unprotected FMV/INTRO.AVI;1",
+      "27x1 unprotected -", "28x2 unprotected FMV/INTRO.AVI;1", "30x2 unprotected <path tables>"}},
+    // Without a volume every sector of the file is judged, whatever it holds.
+    {"DescriptorDamaged", kMode1, Both(Burst(16, 16), Append(2 * kRawSectorSize)), {31, 0, 3, 0},
+     {"16x1 damaged/codes ?", "32x2 damaged/codes ?"}, 0, nullptr, std::nullopt},
+    {"NotIso9660", kMode1, nullptr, {32, 0, 0, 0}, {}, 0, [](Bytes& plain) { plain[kDescriptor + 1] = 'X'; },
+     std::nullopt},
+    {"VolumeEndsBeforeItsDescriptor", kMode1, nullptr, {32, 0, 0, 0}, {}, 0,
+     [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 16); }, std::nullopt},
+    // Four thousand million sectors that are not there: one finding, at once.
+    {"VolumeFarLargerThanTheImage", kMode1, nullptr, {32, 0, 3999999968, 0}, {"32x3999999968 damaged/missing -"}, 0,
+     [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 4000000000u); }, 4000000000u},
+};
+
+class ImageVerify : public ::testing::TestWithParam<VerifyCase> {};
+
+TEST_P(ImageVerify, CountsEachKindAndNamesTheOwners) {
+    const VerifyCase& c = GetParam();
+    Bytes plain = FixtureVolume();
+    if (c.editPlain) c.editPlain(plain);
+    Bytes raw = Wrap(plain, c.mode);
+    if (c.damage) c.damage(raw, c.mode);
+    ScratchDir scratch("quarrow-verify");
+    WriteBytes(scratch / "GAME.GOG", raw);
+
+    const VerifyResult result = VerifyImage(scratch / "GAME.GOG");
+    ASSERT_EQ(result.status, VerifyStatus::Done);
+    EXPECT_TRUE(result.sectorCodes);
+    EXPECT_EQ(result.mode, c.mode);
+    EXPECT_EQ(result.imageSectors, (raw.size() + kRawSectorSize - 1) / kRawSectorSize);
+    EXPECT_EQ(result.volumeSectors, c.volume);
+    EXPECT_EQ(result.ownersKnown, c.volume.has_value());
+    if (result.ownersKnown) {
+        EXPECT_EQ(result.walkResult, ExtractOk);
+    }
+    const Counts counts{result.counts.intact, result.counts.repairable, result.counts.damaged,
+                        result.counts.unprotected};
+    EXPECT_EQ(counts, c.counts);
+    EXPECT_EQ(result.afterVolume, c.afterVolume);
+    EXPECT_EQ(Findings(result), c.findings);
+    EXPECT_EQ(result.findingsLeftOut, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ImageVerify, ::testing::ValuesIn(kVerifyCases), CaseName());
+
+TEST(ImageVerify, PlainImageHasNoCodesToCheck) {
+    ScratchDir scratch("quarrow-verify");
+    WriteBytes(scratch / "GAME.ISO", FixtureVolume());
+    const VerifyResult result = VerifyImage(scratch / "GAME.ISO");
+    EXPECT_EQ(result.status, VerifyStatus::Done);
+    EXPECT_FALSE(result.sectorCodes);
+    EXPECT_EQ(result.counts.Total(), 0u);
+    EXPECT_TRUE(result.findings.empty());
+}
+
+TEST(ImageVerify, WhatIsNoImageCannotBeOpened) {
+    ScratchDir scratch("quarrow-verify");
+    EXPECT_EQ(VerifyImage(scratch / "MISSING.GOG").status, VerifyStatus::CannotOpen);
+    EXPECT_EQ(VerifyImage(scratch.Path()).status, VerifyStatus::CannotOpen);
+}
+
+TEST(ImageVerify, ReportsProgressUpToTheEndAndStopsWhenAsked) {
+    ScratchDir scratch("quarrow-verify");
+    WriteBytes(scratch / "GAME.GOG", WrapRawMode1(FixtureVolume()));
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
+    VerifyOptions options;
+    options.progress = [&reports](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
+    EXPECT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Done);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{kVolumeSectors}, std::uint64_t{kVolumeSectors}));
+
+    options.stopRequested = [] { return true; };
+    EXPECT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Stopped);
+}
+
+// Owners that overlap, touch and pile up on one sector.
+TEST(SectorOwnerMap, SplitsWhereTheOwnersChange) {
+    SectorOwnerMap map;
+    const std::uint32_t a = map.AddOwner({OwnerKind::File, "A"});
+    const std::uint32_t b = map.AddOwner({OwnerKind::File, "B"});
+    map.AddSectors(a, 10, 5);
+    map.AddSectors(a, 15, 5); // touches its own extent: one span
+    map.AddSectors(b, 18, 4);
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "M";
+        name += std::to_string(i); // "M" + std::to_string(i) trips GCC 12's -Wrestrict at -O2
+        map.AddSectors(map.AddOwner({OwnerKind::File, name}), 100, 1);
+    }
+    map.Build();
+
+    struct Expected {
+        std::uint64_t first;
+        std::uint64_t end;
+        std::vector<std::uint32_t> owners;
+        std::uint64_t count;
+    };
+    std::vector<std::uint32_t> firstSixteen;
+    for (std::uint32_t i = 0; i < kMaxOwnersListed; ++i) firstSixteen.push_back(2 + i);
+    const Expected expected[] = {
+        {0, 10, {}, 0},   {10, 18, {a}, 1},     {18, 20, {a, b}, 2},          {20, 22, {b}, 1},
+        {22, 100, {}, 0}, {100, 101, firstSixteen, 40}, {101, UINT64_MAX, {}, 0},
+    };
+    ASSERT_EQ(map.Spans().size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(map.Spans()[i].first, expected[i].first);
+        EXPECT_EQ(map.SpanEnd(i), expected[i].end);
+        EXPECT_EQ(map.Spans()[i].owners, expected[i].owners);
+        EXPECT_EQ(map.Spans()[i].ownerCount, expected[i].count);
+        EXPECT_EQ(map.SpanAt(expected[i].first), i);
+        EXPECT_EQ(map.SpanAt(expected[i].end - 1), i);
+    }
+}
+
+} // namespace
+} // namespace quarrow::test

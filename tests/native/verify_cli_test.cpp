@@ -1,0 +1,266 @@
+// `quarrow verify` as a user runs it: exit status, what it says about
+// damaged images, its JSON document, and images mastered by real tools.
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "case_name.h"
+#include "child_process.h"
+#include "image_writer.h"
+#include "scratch_dir.h"
+#include "sector_check.h"
+#include "tool_runner.h"
+
+namespace quarrow::test {
+namespace {
+
+RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
+    return RunProgram(QUARROW_CLI, args, cwd);
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* why; // what the first line of stderr names
+};
+
+const UsageCase kUsageCases[] = {
+    {"NoImage", {"verify"}, "verify needs an image"},
+    {"TwoImages", {"verify", "A.GOG", "B.GOG"}, "too many arguments for verify"},
+    {"Dest", {"verify", "A.GOG", "--dest", "out"}, "verify takes no --dest"},
+    {"Verbose", {"verify", "A.GOG", "--verbose"}, "--verbose"},
+};
+
+class VerifyUsage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(VerifyUsage, SaysWhatIsWrongAndExits2) {
+    const UsageCase& c = GetParam();
+    ScratchDir cwd("quarrow-verify-cli");
+    const RunResult run = Quarrow(c.args, cwd.Path());
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.out, "");
+    const std::vector<std::string> lines = Lines(run.err);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << run.err;
+    EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyUsage, ::testing::ValuesIn(kUsageCases), CaseName());
+
+// The second file's name is Latin-1, as old discs spell it: not UTF-8.
+const std::string kOddName = "DATA/CAF\xC9.DAT;1";
+const std::vector<FileSpec> kDisc = {
+    {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
+    {kOddName, PatternBytes(3000, 2)},
+    {"FMV/INTRO.AVI;1", PatternBytes(9000, 3)},
+};
+
+// The raw sector that holds the first bytes of data.
+std::size_t SectorHolding(const Bytes& raw, const Bytes& data) {
+    const auto found = std::search(raw.begin(), raw.end(), data.begin(), data.begin() + 64);
+    if (found == raw.end()) throw std::runtime_error("data not in the image");
+    return static_cast<std::size_t>(found - raw.begin()) / kRawSectorSize;
+}
+
+void Burst(Bytes& raw, std::size_t sector) {
+    for (std::size_t i = 400; i < 1000; ++i) raw[sector * kRawSectorSize + i] ^= 0x5A;
+}
+
+void ZeroCodes(Bytes& raw) {
+    for (std::size_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
+        std::fill_n(raw.begin() + static_cast<std::ptrdiff_t>(sector * kRawSectorSize + 2064), 2352 - 2064, 0);
+    }
+}
+
+struct ImageCase {
+    const char* name;
+    std::function<void(Bytes&)> damage;
+    int exitCode;
+    std::vector<std::string> says;    // stdout holds each
+    std::vector<std::string> notSays; // and none of these
+};
+
+const ImageCase kImageCases[] = {
+    {"Intact", [](Bytes&) {}, 0, {"Intact:", "Every sector is intact."}, {"Sectors that are not intact"}},
+    {"Repairable",
+     [](Bytes& raw) { raw[SectorHolding(raw, PatternBytes(9000, 3)) * kRawSectorSize + 700] ^= 0x10; }, 1,
+     {"repairable   FMV/INTRO.AVI;1", "quarrow install --verify"}, {"store client"}},
+    {"DamagedFile", [](Bytes& raw) { Burst(raw, SectorHolding(raw, PatternBytes(5000, 1)) + 1); }, 1,
+     {"damaged      DATA/CRED1.PCX;1 (the parity cannot mend it)", "store client check (verify)"},
+     {"install --verify"}},
+    {"DamagedUnusedSpace", [](Bytes& raw) { Burst(raw, 3); }, 1,
+     {"3  damaged      unused space (the parity cannot mend it)", "no file or folder uses them"}, {"store client"}},
+    {"CutShort", [](Bytes& raw) { raw.resize(raw.size() - 3 * kRawSectorSize); }, 1,
+     {"FMV/INTRO.AVI;1 (missing: the image ends before it)", "copy the image again"}, {}},
+    {"DescriptorDamaged", [](Bytes& raw) { Burst(raw, 16); }, 1,
+     {"the volume descriptor cannot be read", "16  damaged      owner unknown (the parity cannot mend it)",
+      "which files they belong to is unknown"},
+     {"After the volume"}},
+    {"SavedWithoutCodes", ZeroCodes, 0, {"saved without its sector codes"}, {"Sectors that are not intact"}},
+    {"AudioAfterTheVolume", [](Bytes& raw) { raw.resize(raw.size() + 20 * kRawSectorSize, 0x33); }, 0,
+     {"After the volume:  20 (not judged", "Every sector is intact."}, {}},
+};
+
+class VerifyImageCommand : public ::testing::TestWithParam<ImageCase> {};
+
+TEST_P(VerifyImageCommand, ExitsAndSaysWhatItFound) {
+    const ImageCase& c = GetParam();
+    ScratchDir dir("quarrow-verify-cli");
+    Bytes raw = WrapRawMode1(BuildImage(kDisc));
+    c.damage(raw);
+    WriteBytes(dir / "GAME.GOG", raw);
+    const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+    for (const std::string& text : c.says) EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    for (const std::string& text : c.notSays) EXPECT_EQ(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a progress bar where no terminal is";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VerifyImageCommand, ::testing::ValuesIn(kImageCases), CaseName());
+
+TEST(VerifyCommand, PlainImageHasNothingToCheck) {
+    ScratchDir dir("quarrow-verify-cli");
+    WriteBytes(dir / "GAME.ISO", BuildImage(kDisc));
+    const RunResult run = Quarrow({"verify", "GAME.ISO"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("no sector codes"), std::string::npos) << run.out;
+    const RunResult json = Quarrow({"verify", "GAME.ISO", "--json"}, dir.Path());
+    EXPECT_EQ(json.exitCode, 0);
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["layout"], "plain");
+    EXPECT_EQ(document["sectorCodes"], false);
+    EXPECT_TRUE(document["volumeSectors"].is_null());
+    EXPECT_TRUE(document["findings"].empty());
+}
+
+TEST(VerifyCommand, ImageThatCannotBeOpenedFailsOnOneLine) {
+    ScratchDir dir("quarrow-verify-cli");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"verify", "MISSING.GOG"},
+                                                 std::vector<std::string>{"verify", "MISSING.GOG", "--json"},
+                                                 std::vector<std::string>{"verify", "."}}) {
+        SCOPED_TRACE(args[1]);
+        const RunResult run = Quarrow(args, dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find("cannot be opened"), std::string::npos) << run.err;
+    }
+}
+
+TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
+    ScratchDir dir("quarrow-verify-cli");
+    Bytes raw = WrapRawMode1(BuildImage(kDisc));
+    const std::size_t odd = SectorHolding(raw, PatternBytes(3000, 2));
+    Burst(raw, odd);
+    raw[SectorHolding(raw, PatternBytes(5000, 1)) * kRawSectorSize + 100] ^= 0x01;
+    WriteBytes(dir / "GAME.GOG", raw);
+
+    const RunResult run = Quarrow({"verify", "GAME.GOG", "--json"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out);
+    EXPECT_EQ(document["image"], "GAME.GOG");
+    EXPECT_EQ(document["layout"], "rawMode1");
+    EXPECT_EQ(document["sectorCodes"], true);
+    const std::uint64_t sectors = raw.size() / kRawSectorSize;
+    EXPECT_EQ(document["volumeSectors"], sectors);
+    EXPECT_EQ(document["imageSectors"], sectors);
+    EXPECT_EQ(document["afterVolume"], 0);
+    EXPECT_EQ(document["counts"],
+              nlohmann::json({{"intact", sectors - 2}, {"repairable", 1}, {"damaged", 1}, {"unprotected", 0}}));
+    ASSERT_EQ(document["findings"].size(), 2u) << run.out;
+    const nlohmann::json& repairable = document["findings"][0];
+    EXPECT_EQ(repairable["kind"], "repairable");
+    EXPECT_TRUE(repairable["fault"].is_null());
+    EXPECT_EQ(repairable["owners"], nlohmann::json::parse(R"([{"kind": "file", "path": "DATA/CRED1.PCX;1"}])"));
+    const nlohmann::json& damaged = document["findings"][1];
+    EXPECT_EQ(damaged["first"], odd);
+    EXPECT_EQ(damaged["count"], 1);
+    EXPECT_EQ(damaged["kind"], "damaged");
+    EXPECT_EQ(damaged["fault"], "codes");
+    ASSERT_EQ(damaged["owners"].size(), 1u);
+    EXPECT_EQ(damaged["owners"][0]["kind"], "file");
+    EXPECT_EQ(damaged["owners"][0]["path"], "DATA/CAF\xEF\xBF\xBD.DAT;1"); // U+FFFD in place of the Latin-1 byte
+}
+
+// Images as genisoimage masters them (path tables, padding and all), wrapped
+// like GAME.GOG: every sector intact.
+TEST(VerifyCommand, MasteredImagesAreIntact) {
+    if (!IsInstalled(QUARROW_GENISOIMAGE)) GTEST_SKIP() << "genisoimage is not installed; scripts/install-test-deps.sh installs it";
+    ScratchDir dir("quarrow-verify-cli");
+    PlantTree(dir / "source", {{"DATA/CRED1.PCX", PatternBytes(50000, 1)},
+                               {"DATA/SUB/MAP.DAT", PatternBytes(12000, 2)},
+                               {"FMV/INTRO.AVI", PatternBytes(300 * 1024, 3)}});
+    const RunResult mastered =
+        RunProgram(QUARROW_GENISOIMAGE, {"-quiet", "-V", "QUARROW", "-o", dir / "image.iso", dir / "source"}, dir.Path());
+    ASSERT_EQ(mastered.exitCode, 0) << mastered.err;
+    for (const bool mode2 : {false, true}) {
+        SCOPED_TRACE(mode2 ? "Mode 2 Form 1" : "Mode 1");
+        std::vector<std::string> wrapArgs;
+        if (mode2) wrapArgs.push_back("--mode2");
+        wrapArgs.insert(wrapArgs.end(), {dir / "image.iso", dir / "GAME.GOG"});
+        ASSERT_EQ(RunProgram(QUARROW_WRAP_RAW, wrapArgs, dir.Path()).exitCode, 0);
+
+        const RunResult run = Quarrow({"verify", "GAME.GOG", "--json"}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        const nlohmann::json document = nlohmann::json::parse(run.out);
+        EXPECT_EQ(document["layout"], mode2 ? "rawMode2Form1" : "rawMode1");
+        EXPECT_EQ(document["ownersKnown"], true);
+        EXPECT_EQ(document["counts"]["intact"], document["volumeSectors"]);
+        EXPECT_EQ(document["counts"]["intact"], document["imageSectors"]);
+        EXPECT_TRUE(document["findings"].empty()) << run.out;
+    }
+}
+
+// Bytes the process has read so far (Linux).
+std::uint64_t BytesRead(pid_t pid) {
+    std::string path = "/proc/";
+    path.append(std::to_string(pid)).append("/io");
+    std::ifstream io(path);
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return 0;
+}
+
+TEST(VerifyCommand, SignalStopsTheCheck) {
+    ScratchDir dir("quarrow-verify-cli");
+    // A volume of four million sectors whose sectors after the first few are
+    // a hole in the file: long enough to read that the signal comes first.
+    constexpr std::uint32_t kSectors = 4000000;
+    Bytes plain = BuildImage(kDisc);
+    for (int i = 0; i < 4; ++i) plain[16 * kSector + 80 + i] = static_cast<std::uint8_t>(kSectors >> (8 * i));
+    const std::string image = dir / "LARGE.GOG";
+    WriteBytes(image, WrapRawMode1(plain));
+    std::filesystem::resize_file(image, std::uint64_t{kSectors} * kRawSectorSize);
+
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        ChildProcess quarrow(QUARROW_CLI, {"verify", image}, dir.Path(), dir / "out.txt", dir / "err.txt");
+        ASSERT_TRUE(quarrow.Started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (BytesRead(quarrow.Pid()) < 50 * 1024 * 1024 && !quarrow.Ended() &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_FALSE(quarrow.Ended()) << "the check ended before the signal";
+        ASSERT_TRUE(quarrow.Signal(signalNumber));
+        ASSERT_TRUE(quarrow.WaitForEnd(std::chrono::seconds(60)));
+        EXPECT_EQ(quarrow.ExitCode(), 130);
+        const Bytes err = ReadBytes(dir / "err.txt");
+        EXPECT_EQ(std::string(err.begin(), err.end()), "quarrow: interrupted\n");
+        EXPECT_EQ(ReadBytes(dir / "out.txt"), Bytes{});
+    }
+}
+
+} // namespace
+} // namespace quarrow::test
