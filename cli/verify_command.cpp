@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "import_messages.h"
 #include "interrupt.h"
 #include "progress_display.h"
 
@@ -43,17 +44,6 @@ const char* FaultKey(SectorFault fault) {
     return nullptr;
 }
 
-const char* FaultWords(SectorFault fault) {
-    switch (fault) {
-    case SectorFault::None: return "";
-    case SectorFault::Codes: return "the parity cannot mend it";
-    case SectorFault::Address: return "the header names another sector";
-    case SectorFault::Mode: return "wrong mode";
-    case SectorFault::Incomplete: return "the image ends inside it";
-    case SectorFault::Missing: return "missing: the image ends before it";
-    }
-    return "";
-}
 
 const char* OwnerKey(OwnerKind kind) {
     switch (kind) {
@@ -174,7 +164,7 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
             text.append("  ").append(Padded(Sectors(finding), column)).append("  ");
             text.append(Padded(KindKey(finding.verdict.kind), 11)).append("  ").append(OwnersWords(result, finding));
             if (finding.verdict.kind == SectorKind::Damaged) {
-                text.append(" (").append(FaultWords(finding.verdict.fault)).append(")");
+                text.append(" (").append(DescribeSectorFault(finding.verdict.fault)).append(")");
             }
             text += "\n";
         }
