@@ -133,6 +133,16 @@ void EdcCarrylessMultiply(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2064);
 }
 
+void EdcWideCarrylessMultiply(benchmark::State& state) {
+    if (!quarrow::WideCarrylessMultiplyAvailable()) {
+        state.SkipWithError("no wide carry-less multiply on this processor");
+        return;
+    }
+    const std::vector<unsigned char> sector = IntactSector();
+    for (auto _ : state) benchmark::DoNotOptimize(quarrow::EdcByWideCarrylessMultiply(sector.data(), 2064));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2064);
+}
+
 void CheckIntactSector(benchmark::State& state) {
     std::vector<unsigned char> sector = IntactSector();
     for (auto _ : state) {
@@ -143,6 +153,7 @@ void CheckIntactSector(benchmark::State& state) {
 
 BENCHMARK(EdcTables);
 BENCHMARK(EdcCarrylessMultiply);
+BENCHMARK(EdcWideCarrylessMultiply);
 BENCHMARK(CheckIntactSector);
 
 // Keeps the median real time of every benchmark for the closing ratio.
@@ -243,6 +254,10 @@ int main(int argc, char** argv) {
     const auto clmul = reporter.medians.find("EdcCarrylessMultiply");
     if (tables != reporter.medians.end() && clmul != reporter.medians.end() && clmul->second > 0) {
         std::printf("median time EDC tables / carry-less multiply: %.2f\n", tables->second / clmul->second);
+    }
+    const auto wide = reporter.medians.find("EdcWideCarrylessMultiply");
+    if (tables != reporter.medians.end() && wide != reporter.medians.end() && wide->second > 0) {
+        std::printf("median time EDC tables / wide carry-less multiply: %.2f\n", tables->second / wide->second);
     }
     return 0;
 }

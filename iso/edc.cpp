@@ -4,8 +4,7 @@
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
 #define QUARROW_EDC_CLMUL 1
-#include <emmintrin.h>
-#include <wmmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace quarrow {
@@ -68,6 +67,7 @@ struct FoldConstants {
 };
 constexpr FoldConstants kFold128{FoldConstant(128 + 63), FoldConstant(128 - 1)};
 constexpr FoldConstants kFold512{FoldConstant(512 + 63), FoldConstant(512 - 1)};
+constexpr FoldConstants kFold1024{FoldConstant(1024 + 63), FoldConstant(1024 - 1)};
 
 __attribute__((target("sse2,pclmul"))) inline __m128i Fold(__m128i value, __m128i constants) {
     return _mm_xor_si128(_mm_clmulepi64_si128(value, constants, 0x00),
@@ -80,6 +80,28 @@ __attribute__((target("sse2,pclmul"))) inline __m128i Load(const unsigned char* 
 
 __attribute__((target("sse2,pclmul"))) inline __m128i Constants(FoldConstants fold) {
     return _mm_set_epi64x(static_cast<long long>(fold.high), static_cast<long long>(fold.low));
+}
+
+// Moves x0, which stands for bytes[0, used), on over the whole 16-byte
+// steps left, then lets the tables finish: with a CRC that starts from 0,
+// the 16 bytes of x0 have the EDC of everything folded into them.
+__attribute__((target("sse2,pclmul"))) std::uint32_t FinishFolding(__m128i x0, const unsigned char* bytes,
+                                                                  std::size_t used, std::size_t count) {
+    const __m128i by128 = Constants(kFold128);
+    for (; count - used >= 16; used += 16) x0 = _mm_xor_si128(Fold(x0, by128), Load(bytes + used));
+    alignas(16) unsigned char folded[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
+    return EdcByTables(EdcByTables(0, folded, sizeof folded), bytes + used, count - used);
+}
+
+// Two 16-byte lanes a register, each folded like one of FinishFolding's.
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i FoldWide(__m256i value, __m256i constants) {
+    return _mm256_xor_si256(_mm256_clmulepi64_epi128(value, constants, 0x00),
+                            _mm256_clmulepi64_epi128(value, constants, 0x11));
+}
+
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i LoadWide(const unsigned char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
 }
 
 #endif
@@ -105,9 +127,14 @@ bool CarrylessMultiplyAvailable() {
     return available;
 }
 
+bool WideCarrylessMultiplyAvailable() {
+    static const bool available = CarrylessMultiplyAvailable() && __builtin_cpu_supports("avx2") &&
+                                  __builtin_cpu_supports("vpclmulqdq");
+    return available;
+}
+
 // Folds the bytes, 16 at a time, into one register that the polynomial
-// divides the same way, then lets the tables finish: with a CRC that starts
-// from 0, those 16 bytes have the EDC of everything folded into them.
+// divides the same way.
 __attribute__((target("sse2,pclmul"))) std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes,
                                                                             std::size_t count) {
     if (count < 16) return EdcByTables(0, bytes, count);
@@ -131,12 +158,36 @@ __attribute__((target("sse2,pclmul"))) std::uint32_t EdcByCarrylessMultiply(cons
         x0 = _mm_xor_si128(Fold(x0, by128), x2);
         x0 = _mm_xor_si128(Fold(x0, by128), x3);
     }
-    const __m128i by128 = Constants(kFold128);
-    for (; count - used >= 16; used += 16) x0 = _mm_xor_si128(Fold(x0, by128), Load(bytes + used));
+    return FinishFolding(x0, bytes, used, count);
+}
 
-    alignas(16) unsigned char folded[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(folded), x0);
-    return EdcByTables(EdcByTables(0, folded, sizeof folded), bytes + used, count - used);
+// The same with 32-byte registers: eight 16-byte lanes in four registers,
+// 128 bytes a step.
+__attribute__((target("avx2,vpclmulqdq,pclmul"))) std::uint32_t EdcByWideCarrylessMultiply(
+    const unsigned char* bytes, std::size_t count) {
+    if (count < 256) return EdcByCarrylessMultiply(bytes, count);
+    __m256i y0 = LoadWide(bytes);
+    __m256i y1 = LoadWide(bytes + 32);
+    __m256i y2 = LoadWide(bytes + 64);
+    __m256i y3 = LoadWide(bytes + 96);
+    std::size_t used = 128;
+    const __m256i by1024 = _mm256_set_epi64x(static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low),
+                                             static_cast<long long>(kFold1024.high), static_cast<long long>(kFold1024.low));
+    for (; count - used >= 128; used += 128) {
+        y0 = _mm256_xor_si256(FoldWide(y0, by1024), LoadWide(bytes + used));
+        y1 = _mm256_xor_si256(FoldWide(y1, by1024), LoadWide(bytes + used + 32));
+        y2 = _mm256_xor_si256(FoldWide(y2, by1024), LoadWide(bytes + used + 64));
+        y3 = _mm256_xor_si256(FoldWide(y3, by1024), LoadWide(bytes + used + 96));
+    }
+    // The lanes in the order of their bytes, folded into the first.
+    const __m128i by128 = Constants(kFold128);
+    __m128i x0 = _mm256_castsi256_si128(y0);
+    x0 = _mm_xor_si128(Fold(x0, by128), _mm256_extracti128_si256(y0, 1));
+    for (const __m256i y : {y1, y2, y3}) {
+        x0 = _mm_xor_si128(Fold(x0, by128), _mm256_castsi256_si128(y));
+        x0 = _mm_xor_si128(Fold(x0, by128), _mm256_extracti128_si256(y, 1));
+    }
+    return FinishFolding(x0, bytes, used, count);
 }
 
 #else
@@ -145,14 +196,27 @@ bool CarrylessMultiplyAvailable() {
     return false;
 }
 
+bool WideCarrylessMultiplyAvailable() {
+    return false;
+}
+
 std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes, std::size_t count) {
+    return EdcByTables(0, bytes, count);
+}
+
+std::uint32_t EdcByWideCarrylessMultiply(const unsigned char* bytes, std::size_t count) {
     return EdcByTables(0, bytes, count);
 }
 
 #endif
 
 std::uint32_t ComputeEdc(const unsigned char* bytes, std::size_t count) {
-    return CarrylessMultiplyAvailable() ? EdcByCarrylessMultiply(bytes, count) : EdcByTables(0, bytes, count);
+    static const auto method = WideCarrylessMultiplyAvailable() ? EdcByWideCarrylessMultiply
+                               : CarrylessMultiplyAvailable()   ? EdcByCarrylessMultiply
+                                                                : [](const unsigned char* b, std::size_t n) {
+                                                                      return EdcByTables(0, b, n);
+                                                                  };
+    return method(bytes, count);
 }
 
 } // namespace quarrow

@@ -12,12 +12,15 @@ namespace quarrow {
 // The EDC of count bytes, by the fastest method this processor has.
 std::uint32_t ComputeEdc(const unsigned char* bytes, std::size_t count);
 
-// The two methods, for tests and the benchmark. EdcByTables goes on from
-// crc (0 to start) eight bytes a step; EdcByCarrylessMultiply folds 64
-// bytes a step with the processor's carry-less multiply and exists only
-// where CarrylessMultiplyAvailable() says so.
+// The methods, for tests and the benchmark. EdcByTables goes on from crc
+// (0 to start) eight bytes a step. EdcByCarrylessMultiply folds 64 bytes a
+// step with the processor's carry-less multiply, and the wide one 128 bytes
+// with its 32-byte form (AVX2); each may be called only where its
+// ...Available() says so.
 std::uint32_t EdcByTables(std::uint32_t crc, const unsigned char* bytes, std::size_t count);
 bool CarrylessMultiplyAvailable();
 std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes, std::size_t count);
+bool WideCarrylessMultiplyAvailable();
+std::uint32_t EdcByWideCarrylessMultiply(const unsigned char* bytes, std::size_t count);
 
 } // namespace quarrow
