@@ -6,6 +6,8 @@
 #include <cstdio>
 
 #include "import_messages.h"
+#include "install_source.h"
+#include "native_file.h"
 #include "interrupt.h"
 #include "progress_display.h"
 
@@ -262,19 +264,34 @@ int RunVerify(const Command& command) {
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
 
-    const VerifyResult result = VerifyImage(command.source, options);
+    // gog and steam name the image status finds, as they do for install; a
+    // folder is no image.
+    const InstallSource found =
+        IsFolder(command.source) ? InstallSource{false, command.source, {}} : ResolveInstallSource(command.source);
+    if (!found.error.empty()) {
+        std::fprintf(stderr, "quarrow: %s\n", found.error.c_str());
+        return 1;
+    }
+    const std::string& image = found.path;
+    if (found.isDisc) {
+        std::printf("%s is read through its files, which carry no sector codes: there is nothing to check\n",
+                    image.c_str());
+        return 0;
+    }
+
+    const VerifyResult result = VerifyImage(image, options);
     display.Finish();
     switch (result.status) {
     case VerifyStatus::Done: break;
     case VerifyStatus::Stopped: std::fprintf(stderr, "quarrow: interrupted\n"); return interrupt.ExitStatus();
     case VerifyStatus::CannotOpen:
-        std::fprintf(stderr, "quarrow: %s: %s\n", command.source.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
         return 1;
     case VerifyStatus::ReadFailed:
-        std::fprintf(stderr, "quarrow: %s: reading the image failed\n", command.source.c_str());
+        std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());
         return 1;
     }
-    const std::string text = command.json ? VerifyJson(command.source, result) : VerifyText(command.source, result);
+    const std::string text = command.json ? VerifyJson(image, result) : VerifyText(image, result);
     std::fputs(text.c_str(), stdout);
     return ExitStatus(result);
 }

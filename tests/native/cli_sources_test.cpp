@@ -150,14 +150,30 @@ TEST_F(CommandLineSources, InstallFromTheFoundSources) {
     }
 }
 
+TEST_F(CommandLineSources, VerifyChecksTheFoundImages) {
+    PlantSteamImage();
+    PlantHeroic(true);
+    for (const auto& [source, image] : {std::pair{"steam", kSteamImage}, std::pair{"gog", kGogFolder + "/GAME.GOG"}}) {
+        SCOPED_TRACE(source);
+        const RunResult run = Quarrow({"verify", source}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("Every sector is intact"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(image.substr(image.find("/GAME.GOG") - 5)), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(CommandLineSources, InstallFromASourceNotFoundSaysWhereToLook) {
     PlantHeroic(false);
     for (const char* source : {"gog", "steam"}) {
-        const RunResult run = Quarrow({"install", source, "--dest", Dest()}, m_dir.Path());
-        EXPECT_EQ(run.exitCode, 1);
-        const std::vector<std::string> lines = Lines(run.err);
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_NE(lines[0].find("status --verbose"), std::string::npos) << run.err;
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"install", source, "--dest", Dest()}, std::vector<std::string>{"verify", source}}) {
+            SCOPED_TRACE(args[0]);
+            const RunResult run = Quarrow(args, m_dir.Path());
+            EXPECT_EQ(run.exitCode, 1);
+            const std::vector<std::string> lines = Lines(run.err);
+            ASSERT_EQ(lines.size(), 1u) << run.err;
+            EXPECT_NE(lines[0].find("status --verbose"), std::string::npos) << run.err;
+        }
     }
     EXPECT_EQ(SnapshotTree(Dest()), Tree{});
 }
