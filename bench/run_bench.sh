@@ -64,6 +64,20 @@ trap 'rm -rf "$work"' EXIT
 echo "== making the game folder in $work"
 "$bin/bench/make_game_tree" "$work/tree" "$fmv_mib"
 
+# timed RSS_FILE COMMAND...: runs the command once after a sync, its output
+# dropped; prints its wall seconds and writes its max RSS (KiB), user and
+# system seconds to RSS_FILE.
+timed() {
+  local rss=$1
+  shift
+  sync
+  local t0=$EPOCHREALTIME
+  /usr/bin/time -f '%M %U %S' -o "$rss" "$@" >/dev/null
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+}
+fresh() { rm -rf "$1" && mkdir "$1"; }
+
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES [TARGET]: the timed runs of
@@ -122,39 +136,22 @@ if [ "$image_part" = 1 ]; then
     "DATA $data_files files, $(du -sm "$work/tree/DATA" | cut -f1) MiB; skipped by the filter:" \
     "$(cd "$work/tree" && ls -d SETUP DRIVERS README.TXT SETUP.EXE AUTORUN.INF | tr '\n' ' ')"
 
-  # run_a / run_b: one run each; wall seconds to stdout, max RSS (KiB) to $2.
+  # The commands compared, one run each: wall seconds to stdout, max RSS
+  # (KiB) and CPU time to the file $1.
   run_a() {
-    rm -rf "$work/dest"
-    mkdir "$work/dest"
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$image" --dest "$work/dest" >/dev/null
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    fresh "$work/dest"
+    timed "$1" "$quarrow" install "$image" --dest "$work/dest"
   }
   run_verified() {
-    rm -rf "$work/dest"
-    mkdir "$work/dest"
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$image" --dest "$work/dest" --verify >/dev/null
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    fresh "$work/dest"
+    timed "$1" "$quarrow" install "$image" --dest "$work/dest" --verify
   }
   run_verify() {
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" verify "$image" >/dev/null
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    timed "$1" "$quarrow" verify "$image"
   }
   run_b() {
     rm -f "$work/out.bin"
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" "$baseline" "$image" "$work/out.bin"
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    timed "$1" "$baseline" "$image" "$work/out.bin"
   }
 
   echo "== warm-up: reading the image once, one untimed run of each, checking their output"
@@ -188,22 +185,12 @@ if [ "$folder_part" = 1 ]; then
   # The folder import: the tree the image was mastered from stands for a
   # mounted disc.
   run_folder_a() {
-    rm -rf "$work/dest"
-    mkdir "$work/dest"
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" "$quarrow" install "$work/tree" --dest "$work/dest" >/dev/null
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    fresh "$work/dest"
+    timed "$1" "$quarrow" install "$work/tree" --dest "$work/dest"
   }
   run_folder_b() {
-    rm -rf "$work/cp"
-    mkdir "$work/cp"
-    sync
-    local t0=$EPOCHREALTIME
-    /usr/bin/time -f '%M %U %S' -o "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
-    local t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.4f\n", b - a }'
+    fresh "$work/cp"
+    timed "$1" cp -r "$work/tree/DATA" "$work/tree/FMV" "$work/cp/"
   }
 
   echo "== folder import warm-up: reading the folder once, one untimed run of each, checking their output"

@@ -39,6 +39,7 @@
 #include "image_writer.h"
 #include "iso_extract.h"
 #include "tree_walker.h"
+#include "write_seeds_flag.h"
 
 namespace {
 
@@ -455,14 +456,7 @@ bool WriteSeeds(const std::string& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strcmp((*argv)[i], "--write-seeds") != 0) continue;
-        if (i + 1 >= *argc) {
-            std::fprintf(stderr, "usage: extract_tree_fuzz --write-seeds DIR\n");
-            std::exit(2);
-        }
-        std::exit(WriteSeeds((*argv)[i + 1]) ? 0 : 1);
-    }
+    quarrow::fuzz::HandleWriteSeedsFlag(*argc, *argv, "extract_tree_fuzz", WriteSeeds);
     return 0;
 }
 

@@ -24,6 +24,7 @@
 
 #include "edc.h"
 #include "sector_check.h"
+#include "write_seeds_flag.h"
 
 namespace {
 
@@ -69,14 +70,7 @@ bool WriteSeeds(const std::string& folder) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i) {
-        if (std::strcmp((*argv)[i], "--write-seeds") != 0) continue;
-        if (i + 1 >= *argc) {
-            std::fprintf(stderr, "usage: sector_check_fuzz --write-seeds DIR\n");
-            std::exit(2);
-        }
-        std::exit(WriteSeeds((*argv)[i + 1]) ? 0 : 1);
-    }
+    quarrow::fuzz::HandleWriteSeedsFlag(*argc, *argv, "sector_check_fuzz", WriteSeeds);
     return 0;
 }
 
