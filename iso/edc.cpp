@@ -3,8 +3,11 @@
 #include <array>
 
 #if (defined(__GNUC__) || defined(__clang__)) && (defined(__x86_64__) || defined(__i386__))
-#define QUARROW_EDC_CLMUL 1
+#define QUARROW_EDC_CLMUL 1 // chosen at run time
 #include <immintrin.h>
+#elif defined(__aarch64__) && (defined(__ARM_FEATURE_AES) || defined(__ARM_FEATURE_CRYPTO))
+#define QUARROW_EDC_PMULL 1 // the build targets processors that have it (every Apple one does)
+#include <arm_neon.h>
 #endif
 
 namespace quarrow {
@@ -40,7 +43,7 @@ std::uint32_t LittleEndian32(const unsigned char* bytes) {
            std::uint32_t{bytes[3]} << 24;
 }
 
-#ifdef QUARROW_EDC_CLMUL
+#if defined(QUARROW_EDC_CLMUL) || defined(QUARROW_EDC_PMULL)
 
 // x^power mod the polynomial, as a 64-bit lane of a register whose bit k
 // stands for x^(63-k): the order the CRC reads bits in.
@@ -68,6 +71,10 @@ struct FoldConstants {
 constexpr FoldConstants kFold128{FoldConstant(128 + 63), FoldConstant(128 - 1)};
 constexpr FoldConstants kFold512{FoldConstant(512 + 63), FoldConstant(512 - 1)};
 constexpr FoldConstants kFold1024{FoldConstant(1024 + 63), FoldConstant(1024 - 1)};
+
+#endif
+
+#ifdef QUARROW_EDC_CLMUL
 
 __attribute__((target("sse2,pclmul"))) inline __m128i Fold(__m128i value, __m128i constants) {
     return _mm_xor_si128(_mm_clmulepi64_si128(value, constants, 0x00),
@@ -102,6 +109,22 @@ __attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i FoldWide(__m256
 
 __attribute__((target("avx2,vpclmulqdq,pclmul"))) inline __m256i LoadWide(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+#endif
+
+#ifdef QUARROW_EDC_PMULL
+
+// The same fold with the 64-bit polynomial multiply of ARMv8's crypto
+// extension, which multiplies the same way round.
+inline uint64x2_t Fold(uint64x2_t value, FoldConstants constants) {
+    const poly128_t low = vmull_p64(vgetq_lane_u64(value, 0), constants.low);
+    const poly128_t high = vmull_p64(vgetq_lane_u64(value, 1), constants.high);
+    return veorq_u64(vreinterpretq_u64_p128(low), vreinterpretq_u64_p128(high));
+}
+
+inline uint64x2_t Load(const unsigned char* at) {
+    return vreinterpretq_u64_u8(vld1q_u8(at));
 }
 
 #endif
@@ -188,6 +211,44 @@ __attribute__((target("avx2,vpclmulqdq,pclmul"))) std::uint32_t EdcByWideCarryle
         x0 = _mm_xor_si128(Fold(x0, by128), _mm256_extracti128_si256(y, 1));
     }
     return FinishFolding(x0, bytes, used, count);
+}
+
+#elif defined(QUARROW_EDC_PMULL)
+
+bool CarrylessMultiplyAvailable() {
+    return true;
+}
+
+bool WideCarrylessMultiplyAvailable() {
+    return false;
+}
+
+std::uint32_t EdcByCarrylessMultiply(const unsigned char* bytes, std::size_t count) {
+    if (count < 16) return EdcByTables(0, bytes, count);
+    uint64x2_t x0 = Load(bytes);
+    std::size_t used = 16;
+    if (count >= 64) {
+        uint64x2_t x1 = Load(bytes + 16);
+        uint64x2_t x2 = Load(bytes + 32);
+        uint64x2_t x3 = Load(bytes + 48);
+        for (used = 64; count - used >= 64; used += 64) {
+            x0 = veorq_u64(Fold(x0, kFold512), Load(bytes + used));
+            x1 = veorq_u64(Fold(x1, kFold512), Load(bytes + used + 16));
+            x2 = veorq_u64(Fold(x2, kFold512), Load(bytes + used + 32));
+            x3 = veorq_u64(Fold(x3, kFold512), Load(bytes + used + 48));
+        }
+        x0 = veorq_u64(Fold(x0, kFold128), x1);
+        x0 = veorq_u64(Fold(x0, kFold128), x2);
+        x0 = veorq_u64(Fold(x0, kFold128), x3);
+    }
+    for (; count - used >= 16; used += 16) x0 = veorq_u64(Fold(x0, kFold128), Load(bytes + used));
+    unsigned char folded[16];
+    vst1q_u8(folded, vreinterpretq_u8_u64(x0));
+    return EdcByTables(EdcByTables(0, folded, sizeof folded), bytes + used, count - used);
+}
+
+std::uint32_t EdcByWideCarrylessMultiply(const unsigned char* bytes, std::size_t count) {
+    return EdcByCarrylessMultiply(bytes, count);
 }
 
 #else

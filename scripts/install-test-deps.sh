@@ -8,6 +8,7 @@ packages=(
   genisoimage xorriso nlohmann-json3-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb xauth
+  g++-aarch64-linux-gnu qemu-user
 )
 
 missing=()

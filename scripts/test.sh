@@ -3,8 +3,9 @@
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run, the
 #   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
 #   per run), the 32-bit Windows release, which cannot run here but whose
-#   resources are checked, the release packages, whose listings are checked,
-#   and the plain release build a packager makes, without presets.
+#   resources are checked, the core tests cross-built for 64-bit ARM and run
+#   under qemu, the release packages, whose listings are checked, and the
+#   plain release build a packager makes, without presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,6 +29,9 @@ xvfb-run -a cmake --workflow --preset win64
 echo "== Windows i686 release (built, its resources checked under Wine)"
 cmake --workflow --preset win32
 wine build/win64/tests/dialog/quarrow_resource_tests.exe "$PWD/build/win32/ui/Quarrow.exe"
+
+echo "== Linux aarch64 (cross-built, core tests under qemu)"
+cmake --workflow --preset arm64
 
 echo "== packages"
 # The Windows ZIPs came with their workflows; the native one needs only the
