@@ -116,6 +116,10 @@ bool HasSectorCodes(const SectorLayout& layout) {
     return layout.sectorSize == kRawSectorSize;
 }
 
+SectorMode SectorModeOf(const SectorLayout& layout) {
+    return layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2;
+}
+
 std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath, SectorReading reading) {
     std::FILE* file = OpenFile(imagePath, "rb");
     if (file == nullptr) return nullptr;

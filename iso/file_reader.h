@@ -81,6 +81,8 @@ std::optional<SectorLayout> DetectImageLayout(const std::string& imagePath);
 
 // Raw sectors carry an EDC and parity; a plain image's have none.
 bool HasSectorCodes(const SectorLayout& layout);
+// The mode of a raw layout's sectors.
+SectorMode SectorModeOf(const SectorLayout& layout);
 
 // Whether the reader checks each raw sector against its error codes.
 enum class SectorReading { AsTheyAre, Checked };

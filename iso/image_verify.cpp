@@ -194,7 +194,7 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         return result;
     }
     result.sectorCodes = true;
-    result.mode = result.layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2;
+    result.mode = SectorModeOf(result.layout);
     result.imageSectors = (fileSize + kRawSectorSize - 1) / kRawSectorSize;
 
     ReadVolume(imagePath, result);

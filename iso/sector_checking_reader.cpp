@@ -15,7 +15,7 @@ constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of 
 
 SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file)
     : m_layout(layout),
-      m_mode(layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2),
+      m_mode(SectorModeOf(layout)),
       m_file(file) {}
 
 SectorCheckingReader::~SectorCheckingReader() {

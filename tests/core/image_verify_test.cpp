@@ -107,11 +107,9 @@ Damage Readdress(std::uint32_t sector, std::uint32_t other) {
 }
 
 Damage ZeroEveryCode() {
-    return [](Bytes& raw, SectorMode mode) {
-        const std::size_t codes = mode == SectorMode::Mode1 ? 2064 : 2072;
-        for (std::size_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
-            std::fill(raw.begin() + static_cast<std::ptrdiff_t>(sector * kRawSectorSize + codes),
-                      raw.begin() + static_cast<std::ptrdiff_t>((sector + 1) * kRawSectorSize), 0);
+    return [](Bytes& raw, SectorMode) {
+        for (std::uint32_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
+            DamageSector(raw, sector, SectorDamage::NoCodes);
         }
     };
 }

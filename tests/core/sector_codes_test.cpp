@@ -13,6 +13,7 @@
 
 #include "case_name.h"
 #include "edc.h"
+#include "image_writer.h"
 #include "sector_check.h"
 
 namespace quarrow::test {
@@ -204,10 +205,7 @@ constexpr SectorVerdict kBadMode{SectorKind::Damaged, SectorFault::Mode};
 // Four bytes on two columns whose diagonals pair up: every P and every Q
 // codeword they touch holds two errors, which single-byte mending never undoes.
 void FourBytesNoCodewordCanMend(Sector& sector) {
-    Flip(sector, GridByte(3, 2, 0), 0x11);
-    Flip(sector, GridByte(3, 9, 0), 0x22);
-    Flip(sector, GridByte(4, 3, 0), 0x33);
-    Flip(sector, GridByte(4, 10, 0), 0x44);
+    DamageSector(sector, 0, SectorDamage::Unmendable);
 }
 
 // A run of bytes along one P codeword: each sits on its own Q diagonal, so Q mends them.

@@ -15,10 +15,6 @@
 namespace quarrow::test {
 namespace {
 
-RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
-    return RunProgram(QUARROW_CLI, args, cwd);
-}
-
 const std::vector<FileSpec> kDisc = {
     {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
     {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},

@@ -20,10 +20,6 @@
 namespace quarrow::test {
 namespace {
 
-RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
-    return RunProgram(QUARROW_CLI, args, cwd);
-}
-
 // What the image holds; the import takes DATA and FMV only.
 const std::vector<FileSpec> kDisc = {
     {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},

@@ -55,6 +55,13 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     return result;
 }
 
+#ifdef QUARROW_CLI
+// The quarrow program of this build, run in cwd.
+inline RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
+    return RunProgram(QUARROW_CLI, args, cwd);
+}
+#endif
+
 inline std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::size_t start = 0;

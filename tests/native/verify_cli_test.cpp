@@ -21,10 +21,6 @@
 namespace quarrow::test {
 namespace {
 
-RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) {
-    return RunProgram(QUARROW_CLI, args, cwd);
-}
-
 struct UsageCase {
     const char* name;
     std::vector<std::string> args;
@@ -74,8 +70,8 @@ void Burst(Bytes& raw, std::size_t sector) {
 }
 
 void ZeroCodes(Bytes& raw) {
-    for (std::size_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
-        std::fill_n(raw.begin() + static_cast<std::ptrdiff_t>(sector * kRawSectorSize + 2064), 2352 - 2064, 0);
+    for (std::uint32_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
+        DamageSector(raw, sector, SectorDamage::NoCodes);
     }
 }
 
