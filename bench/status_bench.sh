@@ -34,7 +34,7 @@ if [ "${1:-}" = --inside ]; then
   # The sources status reports, checked once.
   "$quarrow" status --dest "$work/complete" >"$work/status.txt"
   cat "$work/status.txt"
-  grep -q '^GOG    Ready to import  .*/drive_c/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
+  grep -q '^GOG    Ready to import  .*/Velmarc/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
     { echo "status_bench.sh: the GOG image in the second prefix was not found" >&2; exit 1; }
   grep -q '^Steam  Ready to import  .*/lib3/steamapps/common/Tomb Raider (I)/GAME.GOG$' "$work/status.txt" ||
     { echo "status_bench.sh: the image in the third Steam library was not found" >&2; exit 1; }
@@ -46,36 +46,39 @@ if [ "${1:-}" = --inside ]; then
     { echo "status_bench.sh: the installed folder is not found complete" >&2; exit 1; }
 
   mkdir -p "$work/empty"
-  one() { # FOLDER ARGS...: wall seconds of one run in FOLDER
-    local folder=$1
-    shift
+  one() { # NAME FOLDER ARGS...: wall seconds of one run in FOLDER to $work/NAME, CPU seconds to $work/NAME.cpu
+    local name=$1 folder=$2
+    shift 2
     local t0 t1
     t0=$EPOCHREALTIME
-    (cd "$folder" && "$quarrow" "$@" >/dev/null)
+    (cd "$folder" && /usr/bin/time -f '%U %S' -o "$work/cpu" "$quarrow" "$@" >/dev/null)
     t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f\n", b - a }'
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f\n", b - a }' >>"$work/$name"
+    awk '{ print $1 + $2 }' "$work/cpu" >>"$work/$name.cpu"
   }
-  : >"$work/v"; : >"$work/e"; : >"$work/c"
+  for name in v e c; do : >"$work/$name"; : >"$work/$name.cpu"; done
   for ((i = 0; i < runs; i++)); do
     if ((i % 2 == 0)); then
-      one "$work/empty" --version >>"$work/v"; one "$work/empty" status >>"$work/e"; one "$work/complete" status >>"$work/c"
+      one v "$work/empty" --version; one e "$work/empty" status; one c "$work/complete" status
     else
-      one "$work/complete" status >>"$work/c"; one "$work/empty" status >>"$work/e"; one "$work/empty" --version >>"$work/v"
+      one c "$work/complete" status; one e "$work/empty" status; one v "$work/empty" --version
     fi
   done
   median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
   v=$(median "$work/v"); e=$(median "$work/e"); c=$(median "$work/c")
-  echo "== result, status ($runs runs each, alternating, $(nproc) cores)"
-  awk -v v="$v" -v e="$e" -v c="$c" 'BEGIN {
-    printf "median quarrow --version:             %6.1f ms  (the baseline: starting the program)\n", v * 1000
-    printf "median status, folder without DATA:   %6.1f ms  (%.2f times the baseline)\n", e * 1000, e / v
-    printf "median status, complete folder:       %6.1f ms  (%.2f times the baseline; target under 100 ms)\n", c * 1000, c / v
-    printf "the destination adds:                 %6.1f ms  (complete folder less empty; target under 50 ms)\n", (c - e) * 1000
+  vc=$(median "$work/v.cpu"); ec=$(median "$work/e.cpu"); cc=$(median "$work/c.cpu")
+  echo "== result, status ($runs runs each, alternating, $(nproc) cores, load average $(cut -d ' ' -f 1 /proc/loadavg))"
+  awk -v v="$v" -v e="$e" -v c="$c" -v vc="$vc" -v ec="$ec" -v cc="$cc" 'BEGIN {
+    printf "%-36s %9s %8s  %s\n", "median of", "wall", "CPU", "(user + system)"
+    printf "%-36s %6.1f ms %5.0f ms  the baseline: starting the program\n", "quarrow --version", v * 1000, vc * 1000
+    printf "%-36s %6.1f ms %5.0f ms  %.2f times the baseline\n", "quarrow status, folder without DATA", e * 1000, ec * 1000, e / v
+    printf "%-36s %6.1f ms %5.0f ms  %.2f times the baseline; target under 100 ms\n", "quarrow status, complete folder", c * 1000, cc * 1000, c / v
+    printf "%-36s %6.1f ms %5.0f ms  complete folder less empty; target under 50 ms\n", "the destination adds", (c - e) * 1000, (cc - ec) * 1000
   }'
   exit 0
 fi
 
-quarrow=$1 image=$2 work=$3 runs=${4:-31}
+quarrow=$(realpath "$1") image=$(realpath "$2") work=$(realpath -m "$3") runs=${4:-31}
 home=$work/home
 mkdir -p "$home"
 
@@ -122,9 +125,14 @@ system_reg() { # FILE [GAME_PATH]
     fi
   } >"$1"
 }
-mkdir -p "$home/.wine/drive_c"
+prefix() { # FOLDER: a prefix's C: drive as Wine makes it
+  mkdir -p "$1/drive_c/windows" "$1/dosdevices"
+  ln -sfn ../drive_c "$1/dosdevices/c:"
+}
+prefix "$home/.wine"
 system_reg "$home/.wine/system.reg"
 velmarc_prefix=$home/Games/Heroic/Prefixes/default/Velmarc
+prefix "$velmarc_prefix"
 mkdir -p "$velmarc_prefix/drive_c/GOG Games/Tomb Raider"
 system_reg "$velmarc_prefix/system.reg" 'C:\\GOG Games\\Tomb Raider'
 ln -sfn "$image" "$velmarc_prefix/drive_c/GOG Games/Tomb Raider/GAME.GOG"
