@@ -15,7 +15,8 @@
 #   quarrow status in a complete folder    the same and the destination,
 #                                          compared with the GOG image
 #
-# and prints the medians, the status against the baseline and what the
+# and prints the medians, the fastest runs, the mean CPU time (user +
+# system), the status against the baseline and what the
 # destination adds (complete folder less empty folder).
 set -euo pipefail
 export LC_ALL=C
@@ -51,7 +52,7 @@ if [ "${1:-}" = --inside ]; then
     shift 2
     local t0 t1
     t0=$EPOCHREALTIME
-    (cd "$folder" && /usr/bin/time -f '%U %S' -o "$work/cpu" "$quarrow" "$@" >/dev/null)
+    (cd "$folder" && TIMEFORMAT='%3U %3S' && { time "$quarrow" "$@" >/dev/null; } 2>"$work/cpu")
     t1=$EPOCHREALTIME
     awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f\n", b - a }' >>"$work/$name"
     awk '{ print $1 + $2 }' "$work/cpu" >>"$work/$name.cpu"
@@ -65,15 +66,23 @@ if [ "${1:-}" = --inside ]; then
     fi
   done
   median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  least() { sort -g "$1" | head -n 1; }
   v=$(median "$work/v"); e=$(median "$work/e"); c=$(median "$work/c")
-  vc=$(median "$work/v.cpu"); ec=$(median "$work/e.cpu"); cc=$(median "$work/c.cpu")
+  vl=$(least "$work/v"); el=$(least "$work/e"); cl=$(least "$work/c")
+  # The kernel counts CPU time in ticks: a mean of many runs, not a median.
+  mean() { awk '{ s += $1 } END { print s / NR }' "$1"; }
+  vc=$(mean "$work/v.cpu"); ec=$(mean "$work/e.cpu"); cc=$(mean "$work/c.cpu")
   echo "== result, status ($runs runs each, alternating, $(nproc) cores, load average $(cut -d ' ' -f 1 /proc/loadavg))"
-  awk -v v="$v" -v e="$e" -v c="$c" -v vc="$vc" -v ec="$ec" -v cc="$cc" 'BEGIN {
-    printf "%-36s %9s %8s  %s\n", "median of", "wall", "CPU", "(user + system)"
-    printf "%-36s %6.1f ms %5.0f ms  the baseline: starting the program\n", "quarrow --version", v * 1000, vc * 1000
-    printf "%-36s %6.1f ms %5.0f ms  %.2f times the baseline\n", "quarrow status, folder without DATA", e * 1000, ec * 1000, e / v
-    printf "%-36s %6.1f ms %5.0f ms  %.2f times the baseline; target under 100 ms\n", "quarrow status, complete folder", c * 1000, cc * 1000, c / v
-    printf "%-36s %6.1f ms %5.0f ms  complete folder less empty; target under 50 ms\n", "the destination adds", (c - e) * 1000, (cc - ec) * 1000
+  # On a busy machine the wall time is mostly waiting for a core; the
+  # fastest runs and the CPU time (user + system) show the program's own.
+  awk -v v="$v" -v e="$e" -v c="$c" -v vl="$vl" -v el="$el" -v cl="$cl" -v vc="$vc" -v ec="$ec" -v cc="$cc" 'BEGIN {
+    f = "%-36s %8.1f %8.1f %8.1f  %s\n"
+    printf "%-36s %8s %8s %8s\n", "milliseconds", "median", "fastest", "mean CPU"
+    printf f, "quarrow --version", v * 1000, vl * 1000, vc * 1000, "the baseline: starting the program"
+    printf f, "quarrow status, folder without DATA", e * 1000, el * 1000, ec * 1000, "the sources alone"
+    printf f, "quarrow status, complete folder", c * 1000, cl * 1000, cc * 1000, "target under 100 ms"
+    printf f, "the destination adds", (c - e) * 1000, (cl - el) * 1000, (cc - ec) * 1000, "target under 50 ms"
+    printf "status against the baseline: %.2f times (medians), %.2f times (fastest runs)\n", c / v, cl / vl
   }'
   exit 0
 fi
