@@ -1,7 +1,5 @@
 #include "quarrow_dlg.h"
 
-#include <commctrl.h>
-
 #include "about_dlg.h"
 #include "handles.h"
 #include "resource.h"
