@@ -76,9 +76,10 @@ app=$!
 remote wait-text 1007 "Ready to import"
 sleep 1
 shot Quarrow "$docs/dialog-ready.png"
+# The click returns once the row reads "Importing files"; the import reports
+# 2000 ms after it started, and starting Wine for one more remote call can
+# take most of that.
 remote click 1002
-remote wait-text 1007 "Importing files"
-sleep 0.3
 shot Quarrow "$docs/dialog-importing.png"
 remote wait-text 1007 "Files imported"
 shot Quarrow "$docs/dialog-imported.png"
