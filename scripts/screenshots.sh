@@ -29,7 +29,8 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEARCH=win64
 
 # Tools: the image wrapper of the test tree and the remote control.
-c++ -O2 -o "$work/wrap_raw" "$repo/tests/tools/wrap_raw.cpp"
+c++ -O2 -std=c++20 -I "$repo/disc" -I "$repo/platform" -o "$work/wrap_raw" "$repo/tests/tools/wrap_raw.cpp" \
+  "$repo/disc/sector_check.cpp" "$repo/disc/edc.cpp" "$repo/disc/sector_parity.cpp"
 x86_64-w64-mingw32-g++-posix -O2 -municode -static -o "$work/dialog_remote.exe" \
   "$repo/scripts/screenshots/dialog_remote.cpp"
 
@@ -75,9 +76,10 @@ app=$!
 remote wait-text 1007 "Ready to import"
 sleep 1
 shot Quarrow "$docs/dialog-ready.png"
+# The click returns once the row reads "Importing files"; the import reports
+# 2000 ms after it started, and starting Wine for one more remote call can
+# take most of that.
 remote click 1002
-remote wait-text 1007 "Importing files"
-sleep 0.3
 shot Quarrow "$docs/dialog-importing.png"
 remote wait-text 1007 "Files imported"
 shot Quarrow "$docs/dialog-imported.png"

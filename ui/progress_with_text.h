@@ -16,6 +16,10 @@ public:
     // Stores text (null stores an empty one) and repaints the whole control,
     // also when the text has not changed.
     void SetText(const wchar_t* text);
+    // Runs the marquee, a step each stepMs, or stops it and empties the bar:
+    // a stopped marquee keeps its block where it stood, which looks like a
+    // stalled import, and one that never ran shows a stub of it.
+    void SetMarquee(bool running, UINT stepMs);
 
 private:
     bool OnPaint();

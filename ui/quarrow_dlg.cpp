@@ -1,7 +1,5 @@
 #include "quarrow_dlg.h"
 
-#include <commctrl.h>
-
 #include "about_dlg.h"
 #include "handles.h"
 #include "resource.h"
@@ -11,7 +9,7 @@ namespace quarrow {
 namespace {
 
 // Milliseconds between two steps of a running marquee.
-constexpr LPARAM kMarqueeStepMs = 10;
+constexpr UINT kMarqueeStepMs = 10;
 
 bool FileExists(const std::wstring& path) {
     WIN32_FIND_DATAW found{};
@@ -184,7 +182,7 @@ void CQuarrowDlg::UpdateControls() {
 
 void CQuarrowDlg::ShowSourceState(const RowView& row, CProgressWithText& status, win::Button& install) {
     status.SetText(row.statusText);
-    status.Send(PBM_SETMARQUEE, row.marqueeRunning ? TRUE : FALSE, kMarqueeStepMs);
+    status.SetMarquee(row.marqueeRunning, kMarqueeStepMs);
     install.Enable(row.installEnabled);
 }
 

@@ -23,6 +23,9 @@ public:
     }
     // Adds extended styles, removing none and leaving the frame as it is.
     void AddExtendedStyle(LONG_PTR style) const noexcept;
+    // Sets or clears bits of the window style, the others and the frame as
+    // they are; for the styles a control reads each time it paints.
+    void SetStyleBits(LONG_PTR bits, bool set) const noexcept;
 
 protected:
     HWND m_window = nullptr;

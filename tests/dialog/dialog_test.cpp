@@ -9,16 +9,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "color_scheme.h"
 #include "image_writer.h"
 #include "native_file.h"
 #include "program_under_test.h"
 #include "running_program.h"
 #include "scratch_dir.h"
+#include "screen_pixels.h"
 #include "store_entries.h"
 #include "utf8.h"
 #include "wine_drives.h"
@@ -334,6 +337,111 @@ TEST_F(QuarrowDialogTest, AboutBoxFromItsSystemMenuEntry) {
         EXPECT_TRUE(IsWindowEnabled(dialog)) << close.how;
     }
     EXPECT_EQ(Read(dialog), atStart);
+}
+
+// The status bars as the screen shows them, in an ordinary colour scheme and
+// in a dark one, with visual styles off so that a bar draws in the scheme's
+// colours: its fill and marquee block in the highlight colour, the rest in
+// the button face; the status text is to be in the button-text colour.
+struct Scheme {
+    const char* name;
+    COLORREF face;
+    COLORREF text;
+    COLORREF highlight;
+};
+constexpr Scheme kSchemes[] = {
+    {"ordinary", RGB(240, 240, 240), RGB(0, 0, 0), RGB(0, 120, 215)},
+    {"dark", RGB(0, 0, 0), RGB(255, 255, 255), RGB(26, 235, 255)},
+};
+
+std::vector<SchemeColor> SchemeColors(const Scheme& scheme) {
+    return {{L"ButtonFace", scheme.face}, {L"Window", scheme.face},         {L"ButtonText", scheme.text},
+            {L"WindowText", scheme.text}, {L"Hilight", scheme.highlight}, {L"HilightText", scheme.face}};
+}
+
+// Pixels of one status control's client area by colour.
+struct BarLook {
+    std::size_t all = 0;
+    std::size_t face = 0;
+    std::size_t text = 0;
+    std::size_t highlight = 0;
+};
+std::ostream& operator<<(std::ostream& out, const BarLook& look) {
+    return out << "{" << look.all << " pixels: face " << look.face << ", text " << look.text << ", highlight "
+               << look.highlight << "}";
+}
+
+BarLook LookAt(HWND dialog, Row row, const Scheme& scheme) {
+    const ScreenPixels shot = ClientAreaOnScreen(GetDlgItem(dialog, kRows[row].status));
+    return {shot.pixels.size(), shot.Count(scheme.face), shot.Count(scheme.text), shot.Count(scheme.highlight)};
+}
+
+// The shortest status text, "Not found", covers more than this.
+constexpr std::size_t kTextPixels = 60;
+
+enum class Bar { Empty, Running };
+bool Shows(const BarLook& look, Bar bar) {
+    // No face pixels: the screen has not shown the control yet.
+    if (look.face == 0 || look.text < kTextPixels) return false;
+    return bar == Bar::Empty ? look.highlight == 0 : look.highlight > 0;
+}
+
+// Waits until the screen, which lags behind the window texts, shows each row
+// as expected, or until done() holds; the looks last seen.
+template <typename Done>
+std::array<BarLook, 3> WaitForBars(HWND dialog, const Scheme& scheme, const std::array<Bar, 3>& expected, Done done) {
+    std::array<BarLook, 3> looks;
+    WithinAMinute([&] {
+        bool shown = true;
+        for (const Row row : {Gog, Steam, Cd}) {
+            looks[row] = LookAt(dialog, row, scheme);
+            shown = shown && Shows(looks[row], expected[row]);
+        }
+        return shown || done();
+    });
+    return looks;
+}
+
+void ExpectBars(const char* when, const std::array<BarLook, 3>& looks, const std::array<Bar, 3>& expected) {
+    constexpr const char* kNames[] = {"GOG", "Steam", "CD"};
+    for (const Row row : {Gog, Steam, Cd}) {
+        EXPECT_TRUE(Shows(looks[row], expected[row]))
+            << when << ", " << kNames[row] << " row: " << looks[row] << "; expected the status text in the button-text colour over "
+            << (expected[row] == Bar::Empty ? "an empty bar" : "a running marquee");
+    }
+}
+
+TEST_F(QuarrowDialogTest, StatusBarsReadableInEachSchemeAndEmptyUnlessImporting) {
+    if (ScreenBitsPerPixel() < 24) GTEST_SKIP() << "reads colours off the screen: needs 24 bits per pixel";
+    MakeGogImage(GameImage(kGameFiles));
+    constexpr std::array<Bar, 3> kIdle = {Bar::Empty, Bar::Empty, Bar::Empty};
+    for (const Scheme& scheme : kSchemes) {
+        SCOPED_TRACE(scheme.name);
+        const ColorScheme colors(SchemeColors(scheme));
+        if (!colors.Unusable().empty()) GTEST_SKIP() << colors.Unusable();
+        const HWND dialog = Start();
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_EQ(Read(dialog).rows[Gog].status, kReady);
+
+        // "Ready to import" and "Not found": no import has run.
+        ExpectBars("before the import", WaitForBars(dialog, scheme, kIdle, [] { return false; }), kIdle);
+
+        ASSERT_TRUE(Click(dialog, kRows[Gog].install));
+        const auto importing = [&] { return ControlText(dialog, kRows[Gog].status) == kImporting; };
+        ASSERT_TRUE(importing());
+        constexpr std::array<Bar, 3> kGogRuns = {Bar::Running, Bar::Empty, Bar::Empty};
+        const std::array<BarLook, 3> during = WaitForBars(dialog, scheme, kGogRuns, [&] { return !importing(); });
+        // The import reports no sooner than 2000 ms after its start, ample
+        // time for the screen to show it.
+        ExpectBars(importing() ? "during the import" : "during the import (it ended first)", during, kGogRuns);
+
+        ASSERT_TRUE(WithinAMinute([&] { return !importing(); }));
+        ASSERT_EQ(Read(dialog).rows[Gog].status, kImported);
+        ExpectBars("after the import", WaitForBars(dialog, scheme, kIdle, [] { return false; }), kIdle);
+
+        ASSERT_TRUE(Click(dialog, IDOK));
+        ASSERT_TRUE(m_program->WaitForExit());
+    }
 }
 
 // A file large enough to be seen half written: the test closes the dialog
