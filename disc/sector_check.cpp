@@ -231,7 +231,8 @@ CodesSeen SeeSectorCodes(const unsigned char* sector, SectorMode mode) {
     const EdcPlace place = EdcPlaceOf(sector, mode);
     const bool absent = CodesAbsent(sector, place);
     if (EdcHolds(sector, place)) return absent ? CodesSeen::Unknown : CodesSeen::Holding;
-    return absent ? CodesSeen::Zero : CodesSeen::Unknown;
+    // Form 2 may go without its EDC in any image: that tells nothing.
+    return absent && place.at != kForm2Edc ? CodesSeen::Zero : CodesSeen::Unknown;
 }
 
 void WriteSectorHeader(unsigned char* sector, std::uint32_t index, SectorMode mode) {

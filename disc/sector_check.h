@@ -71,7 +71,7 @@ SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode
 // ImageCodes.
 enum class CodesSeen : std::uint8_t {
     Holding, // codes that are not all zero, and the EDC holds
-    Zero,    // codes of zeros over data they do not fit
+    Zero,    // codes of zeros over data they do not fit (Form 2, whose EDC is optional, aside)
     Unknown, // anything else: a damaged sector, or one of zeros whose codes are zero too
 };
 CodesSeen SeeSectorCodes(const unsigned char* sector, SectorMode mode);
