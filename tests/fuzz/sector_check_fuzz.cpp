@@ -66,6 +66,15 @@ bool WriteSeeds(const std::string& folder) {
             out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
             if (!out) return false;
         }
+        // Zeros from byte 1040 on, in an image written with codes and in one saved without.
+        for (const std::uint8_t codes : {std::uint8_t{0}, std::uint8_t{2}}) {
+            std::vector<std::uint8_t> seed = Seed(mode, 1000 + static_cast<std::uint32_t>(n), kRawSectorSize);
+            seed[0] = static_cast<std::uint8_t>(seed[0] | codes);
+            std::fill(seed.begin() + kHead + 1040, seed.end(), 0);
+            std::ofstream out(folder + "/seed" + std::to_string(n++), std::ios::binary);
+            out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
+            if (!out) return false;
+        }
     }
     return true;
 }
