@@ -72,6 +72,8 @@ bool AddressMatches(const unsigned char* sector, std::uint32_t index) {
     return std::memcmp(sector + kHeader, expected, sizeof expected) == 0;
 }
 
+// The sector index a header's address names; none where its bytes are no
+// BCD address.
 std::optional<std::int64_t> IndexNamedBy(const unsigned char* address) {
     std::int64_t frames = 0;
     const std::int64_t limits[3] = {100, 60, 75};
@@ -198,7 +200,7 @@ SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode
         mended = true;
     }
 
-    EdcPlace place = EdcPlaceOf(sector, mode);
+    const EdcPlace place = EdcPlaceOf(sector, mode);
     bool unprotected = false;
     if (!EdcHolds(sector, place)) {
         save();
