@@ -16,7 +16,8 @@ constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of 
 SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file)
     : m_layout(layout),
       m_mode(SectorModeOf(layout)),
-      m_file(file) {}
+      m_file(file),
+      m_context(ImageSectorContext(file, m_mode)) {}
 
 SectorCheckingReader::~SectorCheckingReader() {
     if (m_file != nullptr) std::fclose(m_file);
@@ -69,7 +70,7 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
         if (present < kRawSectorSize) {
             NoteDamaged(first + i, SectorFault::Incomplete);
         } else {
-            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode);
+            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode, m_context);
             if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
             if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
         }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_reader.h"
+#include "sector_context.h"
 
 namespace quarrow {
 
@@ -20,8 +21,8 @@ public:
     SectorCheckingReader& operator=(const SectorCheckingReader&) = delete;
 
     // Reads whole sectors, so every sector that lends a byte is checked. A
-    // damaged sector's bytes are delivered as they are, a mended one's as
-    // mended; a sector the image ends inside counts as damaged.
+    // damaged sector's bytes are delivered as they were read, a mended one's
+    // as mended; a sector the image ends inside counts as damaged.
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     SectorChecks TakeSectorChecks() override;
 
@@ -32,6 +33,7 @@ private:
     SectorLayout m_layout;
     SectorMode m_mode;
     std::FILE* m_file;
+    SectorContext m_context; // reads neighbours through m_file
     std::vector<unsigned char> m_raw; // the raw sectors of one block read
     SectorChecks m_checks;
 };

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "native_file.h"
+#include "sector_context.h"
 
 namespace quarrow {
 namespace {
@@ -146,18 +147,21 @@ VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOpt
     Tally tally(result);
     ProgressPacer progress(options, present);
     std::clearerr(file);
-    if (!SeekFile(file, 0)) return VerifyStatus::ReadFailed;
+    // The same image-level facts as the checked reader of an import finds.
+    const SectorContext context = ImageSectorContext(file, result.mode);
 
     std::uint64_t sector = 0;
     while (sector < present) {
         if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
+        // Judging a sector may read its neighbours' headers.
+        if (!SeekFile(file, sector * kRawSectorSize)) return VerifyStatus::ReadFailed;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) *
                                    kRawSectorSize;
         const std::size_t got = std::fread(block.data(), 1, wanted, file);
         const std::size_t whole = got / kRawSectorSize;
         for (std::size_t i = 0; i < whole; ++i) {
             const std::uint64_t index = sector + i;
-            tally.Add(index, CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode));
+            tally.Add(index, CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode, context));
         }
         sector += whole;
         if (got < wanted) {

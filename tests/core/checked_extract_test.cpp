@@ -12,6 +12,8 @@
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "file_reader.h"
+#include "native_file.h"
+#include "sector_context.h"
 
 namespace quarrow::test {
 namespace {
@@ -124,12 +126,54 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{{"", 0, 1, g.dataDirectory}};
      },
      ExtractSectorDamaged, kWhole},
+    // An image saved without codes as a whole has nothing to check by.
     {"SectorsWithoutCodesAreTakenAsTheyAre", false,
-     [](Bytes& raw, const Game& g) {
-         for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);
+     [](Bytes& raw, const Game&) {
+         for (std::uint32_t s = 0; s < raw.size() / kRawSectorSize; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
          return std::vector<Finding>{};
      },
      ExtractOk, kWhole},
+    // In an image written with codes, codes of zeros are a hole.
+    {"CodesZeroedInACodedImageAreDamage", false,
+     [](Bytes& raw, const Game& g) {
+         for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);
+         return std::vector<Finding>{{"DATA/A", 0, 3, g.a}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/A")},
+    {"ZeroedTailIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x + 2, SectorDamage::ZeroedTail);
+         return std::vector<Finding>{{"FMV/X", 0, 1, g.x + 2}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode2ZeroedTailIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.b, SectorDamage::ZeroedTail);
+         return std::vector<Finding>{{"DATA/B", 0, 1, g.b}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/B")},
+    // No code covers a Mode 2 header: one wrong byte in it is written again.
+    {"Mode2HeaderByteIsMended", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x + 1, SectorDamage::AddressByte);
+         raw[std::size_t{g.x + 3} * kRawSectorSize + 15] = 1; // the mode byte
+         return std::vector<Finding>{{"FMV/X", 2, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    // The sectors of X hold the sectors one on: each header names its
+    // place in a shifted image, and its neighbours agree.
+    {"Mode2ShiftedRunIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         ShiftSectors(raw, g.x, 5, 1);
+         return std::vector<Finding>{{"FMV/X", 0, 5, g.x}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode1ShiftedRunIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         ShiftSectors(raw, g.x + 1, 2, -1);
+         return std::vector<Finding>{{"FMV/X", 0, 2, g.x + 1}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
 };
 
 class CheckedExtraction : public ::testing::TestWithParam<CheckedCase> {};
@@ -191,6 +235,60 @@ TEST(CheckedExtraction, PlainImageIsReadAsItIs) {
     options.checkSectors = true;
     EXPECT_EQ(ExtractImage(image, AcceptAll, options), ExtractOk);
     EXPECT_EQ(dest.Contents(), kWhole);
+}
+
+// Whether an image was written with codes is told from sectors across the
+// whole file, never from the sector being judged.
+TEST(SectorContext, TellsFromASampleWhetherTheImageWasWrittenWithCodes) {
+    struct Case {
+        const char* name;
+        bool mode2;
+        std::uint32_t withoutCodes; // sectors from 0 saved without codes
+        ImageCodes expected;
+    };
+    constexpr std::uint32_t kSectors = 1000;
+    const Case cases[] = {
+        {"Written", false, 0, ImageCodes::Written},
+        {"SavedWithout", false, kSectors, ImageCodes::Absent},
+        {"SavedWithoutMode2", true, kSectors, ImageCodes::Absent},
+        // Codes only near the end: the first 64 sectors alone would say none.
+        {"CodesOnlyAtTheEnd", false, 950, ImageCodes::Written},
+        {"CodesOnlyAtTheEndMode2", true, 950, ImageCodes::Written},
+    };
+    ScratchDir dir("quarrow-survey");
+    const Bytes plain = PatternBytes(std::size_t{kSectors} * kSector, 7);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes raw = c.mode2 ? WrapRawMode2Form1(plain) : WrapRawMode1(plain);
+        for (std::uint32_t s = 0; s < c.withoutCodes; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
+        WriteBytes(dir / "image", raw);
+        std::FILE* file = OpenFile(dir / "image", "rb");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(SurveyImageCodes(file, c.mode2 ? SectorMode::Mode2 : SectorMode::Mode1), c.expected);
+        std::fclose(file);
+    }
+}
+
+// What the codes cannot mend is handed on as the image holds it, never
+// part mended into bytes no one wrote.
+TEST(SectorCheckingReader, HandsOnASectorBeyondMendingAsRead) {
+    ScratchDir dir("quarrow-checked");
+    for (const bool mode2 : {false, true}) {
+        SCOPED_TRACE(mode2 ? "Mode 2" : "Mode 1");
+        const Bytes plain = PatternBytes(20 * kSector, 4);
+        Bytes raw = mode2 ? WrapRawMode2Form1(plain) : WrapRawMode1(plain);
+        DamageSector(raw, 7, SectorDamage::Unmendable);
+        for (std::size_t i = 7 * kRawSectorSize + 400; i < 7 * kRawSectorSize + 1000; ++i) raw[i] ^= 0x5A;
+        WriteBytes(dir / "image", raw);
+        const std::unique_ptr<FileReader> reader = OpenImageReader(dir / "image", SectorReading::Checked);
+        ASSERT_TRUE(reader);
+        Bytes got(kSector);
+        ASSERT_EQ(reader->Read(7 * kSector, kSector, got.data()), kSector);
+        EXPECT_EQ(reader->TakeSectorChecks().damaged, 1u);
+        const std::size_t data = 7 * kRawSectorSize + (mode2 ? 24 : 16);
+        EXPECT_EQ(got, Bytes(raw.begin() + static_cast<std::ptrdiff_t>(data),
+                             raw.begin() + static_cast<std::ptrdiff_t>(data + kSector)));
+    }
 }
 
 // The reader's own accounting, where reads start and end inside sectors.
