@@ -1,7 +1,134 @@
 #!/usr/bin/env bash
-# Builds the release of quarrow and runs it with the given arguments, e.g.
-#   scripts/run.sh install ~/GOG\ Games/Tomb\ Raider/GAME.GOG
+# Builds the release of quarrow and runs it in the caller's folder with the
+# given arguments, e.g.
+#   cd ~/Games/Velmarc && ~/src/quarrow/scripts/run.sh install gog
+# On a bare Debian or Ubuntu it first installs what the build needs (cmake,
+# g++, ninja, nlohmann-json's headers), only what is missing; elsewhere it
+# names the packages to install. Build messages go to stderr, so the
+# program's own output (status --json) stays clean.
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-cmake --workflow --preset release >/dev/null
-exec "$top/build/release/cli/quarrow" "$@"
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$top/build/run"
+program="$build/cli/quarrow"
+
+say() { echo "run.sh: $*" >&2; }
+
+have() { command -v "$1" >/dev/null 2>&1; }
+
+have_compiler() { have c++ || have g++ || have clang++; }
+
+# The headers where CMake looks by default; a configured tree has found them.
+have_json_headers() {
+  [ -f "$build/build.ninja" ] && return 0
+  local dir
+  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
+    [ -f "$dir/nlohmann/json.hpp" ] && return 0
+  done
+  return 1
+}
+
+# cmake_minimum_required of the project.
+cmake_new_enough() {
+  local version
+  version=$(cmake --version 2>/dev/null | sed -n 's/^cmake version \([0-9]*\)\.\([0-9]*\).*/\1 \2/p')
+  [ -n "$version" ] || return 1
+  set -- $version
+  [ "$1" -gt 3 ] || { [ "$1" -eq 3 ] && [ "$2" -ge 25 ]; }
+}
+
+# What is missing, as the words a user understands: cmake compiler ninja json.
+missing=()
+have cmake || missing+=(cmake)
+have_compiler || missing+=(compiler)
+have ninja || missing+=(ninja)
+have_json_headers || missing+=(json)
+
+if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
+  declare -A debian=([cmake]=cmake [compiler]=g++ [ninja]=ninja-build [json]=nlohmann-json3-dev)
+  packages=()
+  for m in "${missing[@]}"; do
+    # A package may be installed but its program hidden from PATH: then
+    # installing again would not help, and the message below says what.
+    dpkg-query -W -f='${Status}' "${debian[$m]}" 2>/dev/null | grep -q 'install ok installed' ||
+      packages+=("${debian[$m]}")
+  done
+  if [ ${#packages[@]} -gt 0 ]; then
+    sudo_cmd=()
+    if [ "$(id -u)" -ne 0 ]; then
+      if ! have sudo; then
+        say "to build quarrow, these packages are needed: ${packages[*]}"
+        say "install them as root: apt-get install --no-install-recommends ${packages[*]}"
+        exit 1
+      fi
+      sudo_cmd=(sudo)
+    fi
+    say "installing what the build of quarrow needs: ${packages[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo_cmd[@]}" apt-get update -qq >&2
+    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >&2
+  fi
+  missing=()
+  have cmake || missing+=(cmake)
+  have_compiler || missing+=(compiler)
+  have ninja || missing+=(ninja)
+  have_json_headers || missing+=(json)
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  # One message naming the packages of the system's own package manager.
+  declare -A names
+  if have pacman; then
+    manager="sudo pacman -S --needed"
+    names=([cmake]=cmake [compiler]=gcc [ninja]=ninja [json]=nlohmann-json)
+    note="On SteamOS the system is read-only: build in a distrobox or toolbox container, or take the .tar.gz package instead."
+  elif have dnf; then
+    manager="sudo dnf install"
+    names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja-build [json]=json-devel)
+    note=""
+  elif have zypper; then
+    manager="sudo zypper install"
+    names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja [json]=nlohmann_json-devel)
+    note=""
+  elif have brew || [ "$(uname -s)" = Darwin ]; then
+    manager="brew install"
+    names=([cmake]=cmake [compiler]="" [ninja]=ninja [json]=nlohmann-json)
+    note="The C++ compiler comes with Apple's command line tools: xcode-select --install"
+  else
+    manager="your package manager:"
+    names=([cmake]="cmake (3.25 or newer)" [compiler]="a C++20 compiler (g++ or clang++)" [ninja]=ninja [json]="nlohmann-json's headers")
+    note=""
+  fi
+  wanted=()
+  for m in "${missing[@]}"; do
+    [ -n "${names[$m]}" ] && wanted+=("${names[$m]}")
+  done
+  say "building quarrow needs what this system lacks: ${missing[*]/json/nlohmann-json}"
+  [ ${#wanted[@]} -gt 0 ] && say "install it with: $manager ${wanted[*]}"
+  [ -n "$note" ] && say "$note"
+  exit 1
+fi
+
+if ! cmake_new_enough; then
+  say "quarrow needs cmake 3.25 or newer; this one is $(cmake --version | head -n 1)."
+  say "a newer one: 'pip install --user cmake', or the packages from https://apt.kitware.com"
+  exit 1
+fi
+
+# The plain release build of the program alone: no tests or benchmark (they
+# need other packages), and warnings stay warnings on whatever compiler the
+# player has. Its output is shown only when it fails.
+log="$build/run-build.log"
+mkdir -p "$build"
+[ -x "$program" ] || say "building quarrow in $build (a minute or two the first time)"
+if ! {
+  { [ -f "$build/build.ninja" ] ||
+      cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release; } &&
+    cmake --build "$build" --target quarrow
+} >"$log" 2>&1; then
+  cat "$log" >&2
+  say "the build failed; its output is above (and in $log)"
+  exit 1
+fi
+
+exec "$program" "$@"
