@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb xauth
   g++-aarch64-linux-gnu qemu-user
+  dpkg-dev fakeroot file lintian mandoc bash-completion fish zsh
 )
 
 missing=()
