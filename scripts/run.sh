@@ -64,9 +64,20 @@ if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
       sudo_cmd=(sudo)
     fi
     say "installing what the build of quarrow needs: ${packages[*]}"
-    export DEBIAN_FRONTEND=noninteractive
-    "${sudo_cmd[@]}" apt-get update -qq >&2
-    "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${packages[@]}" >&2
+    # The password prompt where the user sees it; apt's output only if it fails.
+    [ ${#sudo_cmd[@]} -eq 0 ] || sudo -v
+    apt_log=$(mktemp "${TMPDIR:-/tmp}/quarrow-apt.XXXXXX")
+    if ! {
+      "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q &&
+        "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive \
+          apt-get install -y -q --no-install-recommends "${packages[@]}"
+    } >"$apt_log" 2>&1; then
+      cat "$apt_log" >&2
+      rm -f "$apt_log"
+      say "installing ${packages[*]} failed; apt-get's output is above"
+      exit 1
+    fi
+    rm -f "$apt_log"
   fi
   missing=()
   have cmake || missing+=(cmake)
@@ -78,6 +89,7 @@ fi
 if [ ${#missing[@]} -gt 0 ]; then
   # One message naming the packages of the system's own package manager.
   declare -A names
+  note=""
   if have pacman; then
     manager="sudo pacman -S --needed"
     names=([cmake]=cmake [compiler]=gcc [ninja]=ninja [json]=nlohmann-json)
@@ -85,27 +97,31 @@ if [ ${#missing[@]} -gt 0 ]; then
   elif have dnf; then
     manager="sudo dnf install"
     names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja-build [json]=json-devel)
-    note=""
   elif have zypper; then
     manager="sudo zypper install"
     names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja [json]=nlohmann_json-devel)
-    note=""
   elif have brew || [ "$(uname -s)" = Darwin ]; then
     manager="brew install"
     names=([cmake]=cmake [compiler]="" [ninja]=ninja [json]=nlohmann-json)
-    note="The C++ compiler comes with Apple's command line tools: xcode-select --install"
+    [[ " ${missing[*]} " == *" compiler "* ]] &&
+      note="The C++ compiler comes with Apple's command line tools: xcode-select --install"
   else
-    manager="your package manager:"
-    names=([cmake]="cmake (3.25 or newer)" [compiler]="a C++20 compiler (g++ or clang++)" [ninja]=ninja [json]="nlohmann-json's headers")
-    note=""
+    manager=""
   fi
+  declare -A words=([cmake]="cmake 3.25 or newer" [compiler]="a C++20 compiler such as g++ 12" [ninja]="ninja" [json]="nlohmann-json's headers (3.x)")
+  lacking=()
   wanted=()
   for m in "${missing[@]}"; do
-    [ -n "${names[$m]}" ] && wanted+=("${names[$m]}")
+    lacking+=("${words[$m]}")
+    [ -z "$manager" ] || [ -z "${names[$m]}" ] || wanted+=("${names[$m]}")
   done
-  say "building quarrow needs what this system lacks: ${missing[*]/json/nlohmann-json}"
-  [ ${#wanted[@]} -gt 0 ] && say "install it with: $manager ${wanted[*]}"
-  [ -n "$note" ] && say "$note"
+  say "building quarrow needs what this system lacks: $(IFS=';'; echo "${lacking[*]}" | sed 's/;/, /g')"
+  if [ ${#wanted[@]} -gt 0 ]; then
+    say "install them with: $manager ${wanted[*]}"
+  elif [ -z "$manager" ]; then
+    say "install them with the system's package manager, then run this again"
+  fi
+  [ -z "$note" ] || say "$note"
   exit 1
 fi
 
