@@ -5,9 +5,9 @@
 #   per run), the 32-bit Windows release, which cannot run here but whose
 #   resources are checked, the core tests cross-built for 64-bit ARM and run
 #   under qemu, the release packages, whose listings are checked (the .deb
-#   also installed into a scratch root and checked by lintian), the manual
-#   page and shell completions, and the plain release build a packager
-#   makes, without presets.
+#   also installed into a scratch root and checked by lintian), and the
+#   plain release build a packager makes, without presets. The native tests
+#   include the manual page and the shell completions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
