@@ -136,7 +136,7 @@ fi
 # player has. Its output is shown only when it fails.
 log="$build/run-build.log"
 mkdir -p "$build"
-[ -x "$program" ] || say "building quarrow in $build (a minute or two the first time)"
+[ -x "$program" ] || say "building quarrow in $build (a few minutes the first time)"
 if ! {
   { [ -f "$build/build.ninja" ] ||
       cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release; } &&
