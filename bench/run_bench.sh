@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
-#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only]
+#   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -16,14 +16,19 @@
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
+# The status (bench/status_bench.sh), in a fake home where every source is
+# found, the disc mounted in a mount namespace of its own where allowed
+#   A  quarrow status, in a folder without DATA, and in the installed folder
+#   B  quarrow --version                               (starting the program)
 #
-# N times each, alternately (A B, B A, ...), after one untimed run of each
+# N times each (the status 31 times at least), alternately (A B, B A, ...), after one untimed run of each
 # that is also checked for correct output. The sources are read once before
 # timing, so every timed run meets a warm page cache. Prints every run, the
 # medians, their ratio and the peak memory (max RSS) of quarrow. Everything
 # is made below a temporary folder that is removed at the end.
 # --folder-only skips the image: no mastering, only the folder comparison.
 # --checks-only makes the image and times the two sector checks alone.
+# --status-only makes the image and times the status alone.
 set -euo pipefail
 export LC_ALL=C
 
@@ -34,13 +39,15 @@ image_part=1
 import_part=1
 checks_part=1
 folder_part=1
+status_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    --folder-only) image_part=0; checks_part=0; micro=0; shift ;;
-    --checks-only) import_part=0; folder_part=0; micro=0; shift ;;
+    --folder-only) image_part=0; checks_part=0; status_part=0; micro=0; shift ;;
+    --checks-only) import_part=0; folder_part=0; status_part=0; micro=0; shift ;;
+    --status-only) import_part=0; checks_part=0; folder_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -178,6 +185,10 @@ if [ "$image_part" = 1 ]; then
     echo "output checked: install --verify's DATA and FMV equal the source tree; verify finds every sector intact"
     compare "install --verify" "install --verify" run_verified baseline run_b "$plain_bytes" 1.50
     compare "verify" "quarrow verify" run_verify baseline run_b "$plain_bytes" 1.50
+  fi
+
+  if [ "$status_part" = 1 ]; then
+    "$top/bench/status_bench.sh" "$quarrow" "$image" "$work/status" $((runs > 31 ? runs : 31))
   fi
 fi
 

@@ -10,10 +10,15 @@ const char* const kUsage =
     "Puts the game's DATA and FMV folders where Velmarc can find them.\n"
     "\n"
     "Commands:\n"
-    "  status [--verbose] [--json]  where the GOG image, the Steam image and the game\n"
-    "                               disc are (also with no command); --verbose adds\n"
-    "                               every place looked at and why it was passed over,\n"
-    "                               --json prints the same as a JSON document\n"
+    "  status [--dest DIR] [--verbose] [--json]\n"
+    "                               where the GOG image, the Steam image and the game\n"
+    "                               disc are (also with no command), and whether DIR,\n"
+    "                               by default the current folder, holds all of DATA\n"
+    "                               and FMV: their names and sizes against the first\n"
+    "                               source found, no file read; --verbose adds every\n"
+    "                               place looked at and why it was passed over, and\n"
+    "                               each file missing or of another size; --json\n"
+    "                               prints the same as a JSON document\n"
     "  install gog|steam|cd [--dest DIR]\n"
     "                               import DATA and FMV from the source that status\n"
     "                               found into DIR, by default the current folder\n"
@@ -31,8 +36,10 @@ const char* const kUsage =
     "                               of the sectors that are not intact\n"
     "\n"
     "Options:\n"
-    "  --verbose   with status, every place looked at; with install, every entry\n"
-    "              of a disc or folder that the import passes over\n"
+    "  --dest DIR  with status and install, the folder that holds or receives DATA\n"
+    "              and FMV (Velmarc's folder); by default the current folder\n"
+    "  --verbose   with status, every place looked at and every file missing; with\n"
+    "              install, every entry of a disc or folder that the import passes over\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
@@ -95,7 +102,6 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
     if (verb != "install" && command.verify) return Usage("--verify goes with install only");
     if (verb == "status") {
         if (positional.size() > 1) return Usage("status takes no arguments");
-        if (!command.destination.empty()) return Usage("status takes no --dest");
         command.action = Action::Status;
         return command;
     }

@@ -3,20 +3,119 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "native_file.h"
 #include "source_words.h"
 
 namespace quarrow::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Padded(std::string text, std::size_t width) {
     if (text.size() < width) text.append(width - text.size(), ' ');
     return text;
 }
 
+// The destination as the user can find it again: absolute, without "/.".
+std::string ShownPath(const std::string& destination) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(NativePath(destination), error);
+    if (error) return destination;
+    absolute = absolute.lexically_normal();
+    if (absolute.has_relative_path() && absolute.filename().empty()) absolute = absolute.parent_path();
+    std::string shown;
+    return Utf8FromNative(absolute, shown) ? shown : destination;
+}
+
+// An argument as a shell takes it back: quoted where it holds anything but
+// plain letters, digits and a few marks.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                               "0123456789_-.,/:@%+=~\\") == std::string::npos;
+    if (plain) return word;
+#ifdef _WIN32
+    return "\"" + word + "\"";
+#else
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+#endif
+}
+
+const char* SourceNoun(SourceId source) {
+    switch (source) {
+    case SourceId::Gog: return "the GOG image";
+    case SourceId::Steam: return "the Steam image";
+    case SourceId::Disc: break;
+    }
+    return "the disc";
+}
+
+bool Compared(const DestinationCheck& check) {
+    return check.state == DestinationState::Complete || check.state == DestinationState::Incomplete;
+}
+
+const char* DestinationWords(const DestinationCheck& check) {
+    switch (check.state) {
+    case DestinationState::NotAFolder: return "Not a folder";
+    case DestinationState::Empty: return "No DATA or FMV";
+    case DestinationState::Link: return "Holds a link";
+    case DestinationState::NotCompared: return "Not compared";
+    case DestinationState::Complete: return "Complete";
+    case DestinationState::Incomplete: break;
+    }
+    return "Incomplete";
+}
+
+// The install that would fill the destination; empty when there is nothing
+// to fill or nothing to fill it from.
+std::string InstallCommand(const DestinationReport& destination) {
+    const DestinationCheck& check = destination.check;
+    const bool fills = check.state == DestinationState::Empty || check.state == DestinationState::Incomplete;
+    if (!fills || !check.firstSource) return {};
+    std::string command = std::string("quarrow install ") + SourceKeyword(*check.firstSource);
+    if (!destination.destOption.empty()) command += " --dest " + ShellWord(destination.destOption);
+    return command;
+}
+
+std::string Count(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// One line on what the state means.
+std::string Detail(const DestinationCheck& check) {
+    switch (check.state) {
+    case DestinationState::NotAFolder: return "there is no such folder";
+    case DestinationState::Empty:
+        return check.firstSource ? "" : "no source was found to import them from";
+    case DestinationState::Link:
+        return check.link + " is a link, which quarrow does not look through: put the folder itself in its place";
+    case DestinationState::NotCompared:
+        if (!check.firstSource) return "no source was found to compare it with";
+        return std::string(SourceNoun(*check.firstSource)) + " cannot be listed: " +
+               ExtractResultMessage(check.listing);
+    case DestinationState::Complete:
+        return "all " + Count(check.files, "file", "files") + ", of the sizes " + SourceNoun(*check.firstSource) +
+               " lists";
+    case DestinationState::Incomplete: break;
+    }
+    std::string text;
+    if (!check.missing.empty()) {
+        text = std::to_string(check.missing.size()) + " of " + Count(check.files, "file", "files") + " missing";
+    }
+    if (!check.differing.empty()) {
+        if (!text.empty()) text += ", ";
+        text += Count(check.differing.size(), "file differs", "files differ") + " in size";
+    }
+    return text + ", against " + SourceNoun(*check.firstSource);
+}
+
 } // namespace
 
-std::string StatusText(const std::vector<SourceReport>& reports, bool verbose) {
+std::string StatusText(const std::vector<SourceReport>& reports, const DestinationReport& destination, bool verbose) {
     std::string text;
     for (const SourceReport& report : reports) {
         std::string row = Padded(SourceTitle(report.source), 7) + SourceState(report);
@@ -29,20 +128,42 @@ std::string StatusText(const std::vector<SourceReport>& reports, bool verbose) {
             text += line + "\n";
         }
     }
+
+    const DestinationCheck& check = destination.check;
+    text += Padded(Padded("Folder", 7) + DestinationWords(check), 7 + 17) + destination.path + "\n";
+    const std::string detail = Detail(check);
+    if (!detail.empty()) text += "       " + detail + "\n";
+    if (Compared(check) && check.listing != ExtractOk) {
+        text += "       (the listing is incomplete: " + std::string(ExtractResultMessage(check.listing)) + ")\n";
+    }
+    const std::string install = InstallCommand(destination);
+    if (!install.empty()) {
+        text += std::string("       ") +
+                (check.state == DestinationState::Empty ? "to put them there, run: " : "to complete it, run: ") +
+                install + "\n";
+    }
+    if (verbose) {
+        for (const std::string& path : check.missing) text += "       " + Padded("missing", 17) + path + "\n";
+        for (const DifferingFile& file : check.differing) {
+            text += "       " + Padded("differs in size", 17) + file.path + " (" + std::to_string(file.size) +
+                    " bytes, " + std::to_string(file.listed) + " listed)\n";
+        }
+    }
     return text;
 }
 
-std::string StatusJson(const std::vector<SourceReport>& reports, bool verbose) {
-    nlohmann::ordered_json sources = nlohmann::ordered_json::array();
+std::string StatusJson(const std::vector<SourceReport>& reports, const DestinationReport& destination, bool verbose) {
+    using Json = nlohmann::ordered_json;
+    Json sources = Json::array();
     for (const SourceReport& report : reports) {
-        nlohmann::ordered_json source = {
+        Json source = {
             {"source", SourceKeyword(report.source)},
             {"state", SourceState(report)},
             {"found", report.Found()},
             {"path", report.path},
         };
         if (verbose) {
-            nlohmann::ordered_json searched = nlohmann::ordered_json::array();
+            Json searched = Json::array();
             for (const SearchedPlace& place : report.searched) {
                 searched.push_back(
                     {{"place", place.place}, {"outcome", OutcomeWords(place.outcome)}, {"detail", place.detail}});
@@ -51,10 +172,35 @@ std::string StatusJson(const std::vector<SourceReport>& reports, bool verbose) {
         }
         sources.push_back(std::move(source));
     }
+
+    // Counts only where a comparison was made; null otherwise.
+    const DestinationCheck& check = destination.check;
+    const bool compared = Compared(check);
+    const std::string install = InstallCommand(destination);
+    Json folder = {
+        {"path", destination.path},
+        {"state", DestinationWords(check)},
+        {"comparedWith", compared ? Json(SourceKeyword(*check.firstSource)) : Json(nullptr)},
+        {"files", compared ? Json(check.files) : Json(nullptr)},
+        {"missing", compared ? Json(check.missing.size()) : Json(nullptr)},
+        {"differ", compared ? Json(check.differing.size()) : Json(nullptr)},
+        {"install", install.empty() ? Json(nullptr) : Json(install)},
+        {"link", check.state == DestinationState::Link ? Json(check.link) : Json(nullptr)},
+        {"detail", Detail(check)},
+    };
+    if (verbose) {
+        folder["missingFiles"] = check.missing;
+        Json differing = Json::array();
+        for (const DifferingFile& file : check.differing) {
+            differing.push_back({{"path", file.path}, {"size", file.size}, {"listed", file.listed}});
+        }
+        folder["differingFiles"] = std::move(differing);
+    }
+
     // A path need not be UTF-8 on Linux; such bytes become U+FFFD instead of
     // ending the program. Keys keep the order written here.
-    return nlohmann::ordered_json{{"sources", std::move(sources)}}.dump(
-               2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+    return Json{{"sources", std::move(sources)}, {"destination", std::move(folder)}}.dump(
+               2, ' ', false, Json::error_handler_t::replace) +
            "\n";
 }
 
@@ -62,7 +208,10 @@ int RunStatus(const Command& command) {
     const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
     std::vector<SourceReport> reports;
     for (const SourceId source : kAllSources) reports.push_back(finder->Find(source));
-    const std::string text = command.json ? StatusJson(reports, command.verbose) : StatusText(reports, command.verbose);
+    const std::string folder = command.destination.empty() ? "." : command.destination;
+    DestinationReport destination{ShownPath(folder), command.destination, CheckDestination(folder, reports)};
+    const std::string text = command.json ? StatusJson(reports, destination, command.verbose)
+                                          : StatusText(reports, destination, command.verbose);
     std::fputs(text.c_str(), stdout);
     return 0;
 }

@@ -125,16 +125,16 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
     return output.Commit() ? ExtractOk : ExtractWriteFailed;
 }
 
-FolderCopyPlan::FolderCopyPlan(std::string destination)
-    : m_destination(std::move(destination)),
+FolderListing::FolderListing(FileVisitor file)
+    : m_file(std::move(file)),
       m_walk(
           [this](const SourceEntry& entry) {
-              if (!entry.isFolder) m_room.AddFile(entry.size, JoinPath(m_destination, entry.relativePath));
+              if (!entry.isFolder) m_file(entry);
               return true;
           },
           {}, m_failures) {}
 
-void FolderCopyPlan::Add(const std::string& source, const std::string& name, const std::string& shownName) {
+void FolderListing::Add(const std::string& source, const std::string& name, const std::string& shownName) {
     if (!source.empty()) m_walk.Walk(source, name, shownName);
 }
 

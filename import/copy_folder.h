@@ -3,12 +3,12 @@
 // system: regular files and real folders only, under the image import's
 // name rules, each file in place only once it is complete.
 
+#include <functional>
 #include <string>
 
 #include "first_failure.h"
 #include "iso_extract.h"
 #include "progress_reporter.h"
-#include "room_check.h"
 #include "source_folder.h"
 #include "source_walk.h"
 
@@ -44,20 +44,19 @@ private:
     bool m_topFolderFailed = false;
 };
 
-// Walks source folders as FolderCopy does and adds up what copying them to
-// destination/name would write.
-class FolderCopyPlan {
+// Walks source folders as FolderCopy does and offers each file it would
+// write, with the size the listing gives; no file is opened.
+class FolderListing {
 public:
-    explicit FolderCopyPlan(std::string destination);
+    using FileVisitor = std::function<void(const SourceEntry&)>;
+    explicit FolderListing(FileVisitor file);
 
     void Add(const std::string& source, const std::string& name, const std::string& shownName);
-    const RoomNeeded& Room() const { return m_room; }
     // The first folder that could not be read, or ExtractOk.
     ExtractResult Failures() const { return m_failures.Result(); }
 
 private:
-    std::string m_destination;
-    RoomNeeded m_room;
+    FileVisitor m_file;
     FirstFailure m_failures;
     SourceWalk m_walk;
 };

@@ -1,6 +1,7 @@
 #include "import_job.h"
 
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <system_error>
 #include <unordered_set>
@@ -59,6 +60,26 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
     return true;
 }
 
+// The image import's choice of records, for its plan and for a listing:
+// file is offered each wanted file and returns false to stop the walk
+// (ExtractStopped); stop is asked at every record.
+ExtractResult WalkImportedFiles(FileReader& reader, const std::function<bool()>& stop,
+                                const std::function<bool(const TreeEntry&)>& file) {
+    return WalkTree(reader, [&](const TreeEntry& entry) {
+        if (stop && stop()) return WalkStep::Stop;
+        if (entry.problem != ExtractOk || !IsWantedPath(entry.path)) return WalkStep::Skip;
+        if (!entry.isDirectory && !file(entry)) return WalkStep::Stop;
+        return WalkStep::Take;
+    });
+}
+
+// The disc import's plan: each file the copy of DATA and FMV would write.
+ExtractResult WalkDiscFiles(const std::vector<DiscFolder>& folders, const FolderListing::FileVisitor& file) {
+    FolderListing listing(file);
+    for (const DiscFolder& folder : folders) listing.Add(folder.path, folder.name, folder.shownName);
+    return listing.Failures();
+}
+
 bool IsSourceFolder(const fs::path& path, const std::unordered_set<FolderIdentity, FolderIdentityHash>& sources) {
     std::string utf8;
     FolderIdentity identity;
@@ -108,12 +129,11 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
     RoomNeeded room;
-    const ExtractResult walk = WalkTree(*reader, [&](const TreeEntry& entry) {
-        if (StopRequested(options)) return WalkStep::Stop;
-        if (entry.problem != ExtractOk || !IsWantedPath(entry.path)) return WalkStep::Skip;
-        if (!entry.isDirectory) room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
-        return WalkStep::Take;
-    });
+    const ExtractResult walk =
+        WalkImportedFiles(*reader, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
+            room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
+            return true;
+        });
     if (walk == ExtractNotPrimaryVolume || walk == ExtractBadIdentifier || walk == ExtractStopped) return walk;
     // An image of another disc: saying "done" would send the player off to
     // a game that cannot start.
@@ -121,6 +141,22 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
     return ExtractTree(*reader, IsWantedPath, options);
+}
+
+ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {
+    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::AsTheyAre);
+    if (!reader) return ExtractCannotOpen;
+    return WalkImportedFiles(*reader, {}, [&files](const TreeEntry& entry) {
+        files.push_back({entry.relativePath, entry.size});
+        return true;
+    });
+}
+
+ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFile>& files) {
+    std::vector<DiscFolder> folders;
+    if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed;
+    return WalkDiscFiles(folders,
+                         [&files](const SourceEntry& entry) { files.push_back({entry.relativePath, entry.size}); });
 }
 
 std::string FindDiscFolder(const std::string& discRoot, const char* name) {
@@ -147,14 +183,16 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
 
-    FolderCopyPlan plan(options.destination);
-    for (const DiscFolder& folder : folders) plan.Add(folder.path, folder.name, folder.shownName);
+    RoomNeeded room;
+    const ExtractResult planned = WalkDiscFiles(folders, [&](const SourceEntry& entry) {
+        room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
+    });
     if (StopRequested(options)) return ExtractStopped;
-    if (plan.Room().Files() == 0) return plan.Failures() != ExtractOk ? plan.Failures() : ExtractNothingToImport;
-    if (!HasRoom(options.destination, plan.Room(), report)) return ExtractNoRoom;
+    if (room.Files() == 0) return planned != ExtractOk ? planned : ExtractNothingToImport;
+    if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
     ProgressReporter progress(options);
-    progress.AddToTotal(plan.Room().Bytes());
+    progress.AddToTotal(room.Bytes());
     FolderCopy copy(options.destination, progress, report.skipped, open);
     for (const DiscFolder& folder : folders) {
         const ExtractResult copied = copy.Copy(folder.path, folder.name, folder.shownName);

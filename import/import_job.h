@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "iso_extract.h"
 #include "source_walk.h"
@@ -38,6 +39,21 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 // written, with everything below them, under upper-case names.
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options);
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report);
+
+// A file an import writes, as its plan lists it.
+struct PlannedFile {
+    std::string relativePath; // below the destination, native separator: DATA/SUB/MAP.DAT
+    std::uint64_t size = 0;   // as the image's records or the folder's listing give it
+};
+
+// What ImportImage and ImportDisc would write, in the order they write it,
+// from the image's directory walk or the disc's folder listing alone: no
+// file's contents are read and nothing is written. The result is what the
+// plan met: ExtractOk; for an image ExtractCannotOpen, 3, 4, or the first
+// problem of its directories; for a disc ExtractReadFailed when the root or
+// a folder below cannot be listed. files holds what could be listed.
+ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files);
+ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFile>& files);
 
 // The folder name (DATA or FMV) of a disc root as the disc import finds it:
 // a real folder in any letter case, the exact spelling first; empty when the

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_home.h"
 #include "image_writer.h"
 #include "imported_game.h"
 #include "scratch_dir.h"
@@ -62,10 +63,7 @@ protected:
     // quarrow with HOME at the fake home and no store client settings of the
     // machine's own user; the disc search still sees the machine's mounts.
     RunResult Quarrow(const std::vector<std::string>& args, const std::string& cwd) const {
-        std::vector<std::string> command = {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX"};
-        command.insert(command.end(), {"HOME=" + Home(), "USER=quarrow-test-nobody", QUARROW_CLI});
-        command.insert(command.end(), args.begin(), args.end());
-        return RunProgram("env", command, cwd);
+        return QuarrowAtHome(Home(), args, cwd);
     }
 
     ScratchDir m_dir{"quarrow-cli-sources"};
@@ -126,10 +124,13 @@ TEST_F(CommandLineSources, StatusIsTheDefaultAndShowsOneRowPerSource) {
         const RunResult run = Quarrow(args, m_dir.Path());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         const std::vector<std::string> lines = Lines(run.out);
-        ASSERT_EQ(lines.size(), 3u) << run.out;
+        ASSERT_EQ(lines.size(), 5u) << run.out;
         EXPECT_EQ(lines[0], "GOG    Ready to import  " + (m_dir / kGogFolder) + "/GAME.GOG");
         EXPECT_EQ(lines[1], "Steam  Not found");
         EXPECT_EQ(lines[2].rfind("CD     ", 0), 0u) << lines[2];
+        // Then the current folder, against the first source found.
+        EXPECT_EQ(lines[3], "Folder No DATA or FMV   " + m_dir.Path());
+        EXPECT_EQ(lines[4], "       to put them there, run: quarrow install gog");
     }
 
     const RunResult verbose = Quarrow({"status", "-v"}, m_dir.Path());

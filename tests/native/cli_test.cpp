@@ -44,7 +44,7 @@ const UsageCase kUsageCases[] = {
     {"Version", {"--version"}, 0, "quarrow 1.1.0.1\n"},
     {"NoArgumentsShowsTheStatus", {}, 0, "GOG"},
     {"StatusWithAnArgument", {"status", "gog"}, 2, ""},
-    {"StatusWithDest", {"status", "--dest", "out"}, 2, ""},
+    {"StatusDestWithoutFolder", {"status", "--dest"}, 2, ""},
     {"VerboseWithList", {"list", "GAME.GOG", "--verbose"}, 2, ""},
     {"JsonWithInstall", {"install", "GAME.GOG", "--json"}, 2, ""},
     {"JsonWithList", {"list", "GAME.GOG", "--json"}, 2, ""},
