@@ -33,8 +33,8 @@ _quarrow() {
     if [[ $cur == -* ]]; then
         local options
         case $command in
-            "") options="--verbose --json --help --version" ;;
-            status) options="--verbose --json" ;;
+            "") options="--dest --verbose --json --help --version" ;;
+            status) options="--dest --verbose --json" ;;
             install) options="--dest --verify --verbose" ;;
             verify) options="--json" ;;
             *) options="" ;;

@@ -14,6 +14,7 @@ complete -c quarrow -n "not __fish_seen_subcommand_from $commands" -l version -d
 # Status is also what quarrow does with no command.
 complete -c quarrow -n "not __fish_seen_subcommand_from install verify list" -l verbose -s v -d 'Every place looked at'
 complete -c quarrow -n "not __fish_seen_subcommand_from install verify list" -l json -d 'As a JSON document'
+complete -c quarrow -n "not __fish_seen_subcommand_from install verify list" -l dest -x -a '(__fish_complete_directories)' -d 'Tell whether this folder is complete'
 
 # The first argument only: a source word, an IMAGE or a FOLDER.
 function __quarrow_wants_source
