@@ -5,7 +5,8 @@
 # On a bare Debian or Ubuntu it first installs what the build needs (cmake,
 # g++, ninja, nlohmann-json's headers), only what is missing; elsewhere it
 # names the packages to install. Build messages go to stderr, so the
-# program's own output (status --json) stays clean.
+# program's own output (status --json) stays clean. Written for bash 3.2
+# as well, macOS's own: no associative arrays.
 set -euo pipefail
 
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -37,7 +38,32 @@ cmake_new_enough() {
   [ "$1" -gt 3 ] || { [ "$1" -eq 3 ] && [ "$2" -ge 25 ]; }
 }
 
-# What is missing, as the words a user understands: cmake compiler ninja json.
+# What each missing piece is called: in words, and as a package of each
+# package manager (empty where it comes otherwise).
+describe() {
+  case $1 in
+    cmake) echo "cmake 3.25 or newer" ;;
+    compiler) echo "a C++20 compiler such as g++ 12" ;;
+    ninja) echo "ninja" ;;
+    json) echo "nlohmann-json's headers (3.x)" ;;
+  esac
+}
+package_of() {
+  case $1:$2 in
+    apt:cmake | pacman:cmake | dnf:cmake | zypper:cmake | brew:cmake) echo cmake ;;
+    apt:compiler) echo g++ ;;
+    pacman:compiler) echo gcc ;;
+    dnf:compiler | zypper:compiler) echo gcc-c++ ;;
+    apt:ninja | dnf:ninja) echo ninja-build ;;
+    pacman:ninja | zypper:ninja | brew:ninja) echo ninja ;;
+    apt:json) echo nlohmann-json3-dev ;;
+    pacman:json | brew:json) echo nlohmann-json ;;
+    dnf:json) echo json-devel ;;
+    zypper:json) echo nlohmann_json-devel ;;
+  esac
+}
+
+# What is missing: cmake compiler ninja json.
 missing=()
 have cmake || missing+=(cmake)
 have_compiler || missing+=(compiler)
@@ -45,13 +71,13 @@ have ninja || missing+=(ninja)
 have_json_headers || missing+=(json)
 
 if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
-  declare -A debian=([cmake]=cmake [compiler]=g++ [ninja]=ninja-build [json]=nlohmann-json3-dev)
   packages=()
   for m in "${missing[@]}"; do
     # A package may be installed but its program hidden from PATH: then
     # installing again would not help, and the message below says what.
-    dpkg-query -W -f='${Status}' "${debian[$m]}" 2>/dev/null | grep -q 'install ok installed' ||
-      packages+=("${debian[$m]}")
+    package=$(package_of apt "$m")
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      packages+=("$package")
   done
   if [ ${#packages[@]} -gt 0 ]; then
     sudo_cmd=()
@@ -88,37 +114,32 @@ fi
 
 if [ ${#missing[@]} -gt 0 ]; then
   # One message naming the packages of the system's own package manager.
-  declare -A names
   note=""
   if have pacman; then
-    manager="sudo pacman -S --needed"
-    names=([cmake]=cmake [compiler]=gcc [ninja]=ninja [json]=nlohmann-json)
+    manager=pacman install="sudo pacman -S --needed"
     note="On SteamOS the system is read-only: build in a distrobox or toolbox container, or take the .tar.gz package instead."
   elif have dnf; then
-    manager="sudo dnf install"
-    names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja-build [json]=json-devel)
+    manager=dnf install="sudo dnf install"
   elif have zypper; then
-    manager="sudo zypper install"
-    names=([cmake]=cmake [compiler]=gcc-c++ [ninja]=ninja [json]=nlohmann_json-devel)
+    manager=zypper install="sudo zypper install"
   elif have brew || [ "$(uname -s)" = Darwin ]; then
-    manager="brew install"
-    names=([cmake]=cmake [compiler]="" [ninja]=ninja [json]=nlohmann-json)
-    [[ " ${missing[*]} " == *" compiler "* ]] &&
-      note="The C++ compiler comes with Apple's command line tools: xcode-select --install"
+    manager=brew install="brew install"
+    case " ${missing[*]} " in
+      *" compiler "*) note="The C++ compiler comes with Apple's command line tools: xcode-select --install" ;;
+    esac
   else
-    manager=""
+    manager="" install=""
   fi
-  declare -A words=([cmake]="cmake 3.25 or newer" [compiler]="a C++20 compiler such as g++ 12" [ninja]="ninja" [json]="nlohmann-json's headers (3.x)")
-  lacking=()
-  wanted=()
+  lacking="" wanted=""
   for m in "${missing[@]}"; do
-    lacking+=("${words[$m]}")
-    [ -z "$manager" ] || [ -z "${names[$m]}" ] || wanted+=("${names[$m]}")
+    lacking="${lacking:+$lacking, }$(describe "$m")"
+    [ -z "$manager" ] || wanted="$wanted $(package_of "$manager" "$m")"
   done
-  say "building quarrow needs what this system lacks: $(IFS=';'; echo "${lacking[*]}" | sed 's/;/, /g')"
-  if [ ${#wanted[@]} -gt 0 ]; then
-    say "install them with: $manager ${wanted[*]}"
-  elif [ -z "$manager" ]; then
+  wanted=$(echo $wanted)
+  say "building quarrow needs what this system lacks: $lacking"
+  if [ -n "$wanted" ]; then
+    say "install them with: $install $wanted"
+  else
     say "install them with the system's package manager, then run this again"
   fi
   [ -z "$note" ] || say "$note"
