@@ -15,7 +15,8 @@
 #   quarrow status in a complete folder    the same and the destination,
 #                                          compared with the GOG image
 #
-# and prints the medians, the status against the baseline and what the
+# and prints the medians, the fastest runs, the mean CPU time (user +
+# system), the status against the baseline and what the
 # destination adds (complete folder less empty folder).
 set -euo pipefail
 export LC_ALL=C
@@ -34,7 +35,7 @@ if [ "${1:-}" = --inside ]; then
   # The sources status reports, checked once.
   "$quarrow" status --dest "$work/complete" >"$work/status.txt"
   cat "$work/status.txt"
-  grep -q '^GOG    Ready to import  .*/drive_c/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
+  grep -q '^GOG    Ready to import  .*/Velmarc/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
     { echo "status_bench.sh: the GOG image in the second prefix was not found" >&2; exit 1; }
   grep -q '^Steam  Ready to import  .*/lib3/steamapps/common/Tomb Raider (I)/GAME.GOG$' "$work/status.txt" ||
     { echo "status_bench.sh: the image in the third Steam library was not found" >&2; exit 1; }
@@ -46,36 +47,47 @@ if [ "${1:-}" = --inside ]; then
     { echo "status_bench.sh: the installed folder is not found complete" >&2; exit 1; }
 
   mkdir -p "$work/empty"
-  one() { # FOLDER ARGS...: wall seconds of one run in FOLDER
-    local folder=$1
-    shift
+  one() { # NAME FOLDER ARGS...: wall seconds of one run in FOLDER to $work/NAME, CPU seconds to $work/NAME.cpu
+    local name=$1 folder=$2
+    shift 2
     local t0 t1
     t0=$EPOCHREALTIME
-    (cd "$folder" && "$quarrow" "$@" >/dev/null)
+    (cd "$folder" && TIMEFORMAT='%3U %3S' && { time "$quarrow" "$@" >/dev/null; } 2>"$work/cpu")
     t1=$EPOCHREALTIME
-    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f\n", b - a }'
+    awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.5f\n", b - a }' >>"$work/$name"
+    awk '{ print $1 + $2 }' "$work/cpu" >>"$work/$name.cpu"
   }
-  : >"$work/v"; : >"$work/e"; : >"$work/c"
+  for name in v e c; do : >"$work/$name"; : >"$work/$name.cpu"; done
   for ((i = 0; i < runs; i++)); do
     if ((i % 2 == 0)); then
-      one "$work/empty" --version >>"$work/v"; one "$work/empty" status >>"$work/e"; one "$work/complete" status >>"$work/c"
+      one v "$work/empty" --version; one e "$work/empty" status; one c "$work/complete" status
     else
-      one "$work/complete" status >>"$work/c"; one "$work/empty" status >>"$work/e"; one "$work/empty" --version >>"$work/v"
+      one c "$work/complete" status; one e "$work/empty" status; one v "$work/empty" --version
     fi
   done
   median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+  least() { sort -g "$1" | head -n 1; }
   v=$(median "$work/v"); e=$(median "$work/e"); c=$(median "$work/c")
-  echo "== result, status ($runs runs each, alternating, $(nproc) cores)"
-  awk -v v="$v" -v e="$e" -v c="$c" 'BEGIN {
-    printf "median quarrow --version:             %6.1f ms  (the baseline: starting the program)\n", v * 1000
-    printf "median status, folder without DATA:   %6.1f ms  (%.2f times the baseline)\n", e * 1000, e / v
-    printf "median status, complete folder:       %6.1f ms  (%.2f times the baseline; target under 100 ms)\n", c * 1000, c / v
-    printf "the destination adds:                 %6.1f ms  (complete folder less empty; target under 50 ms)\n", (c - e) * 1000
+  vl=$(least "$work/v"); el=$(least "$work/e"); cl=$(least "$work/c")
+  # The kernel counts CPU time in ticks: a mean of many runs, not a median.
+  mean() { awk '{ s += $1 } END { print s / NR }' "$1"; }
+  vc=$(mean "$work/v.cpu"); ec=$(mean "$work/e.cpu"); cc=$(mean "$work/c.cpu")
+  echo "== result, status ($runs runs each, alternating, $(nproc) cores, load average $(cut -d ' ' -f 1 /proc/loadavg))"
+  # On a busy machine the wall time is mostly waiting for a core; the
+  # fastest runs and the CPU time (user + system) show the program's own.
+  awk -v v="$v" -v e="$e" -v c="$c" -v vl="$vl" -v el="$el" -v cl="$cl" -v vc="$vc" -v ec="$ec" -v cc="$cc" 'BEGIN {
+    f = "%-36s %8.1f %8.1f %8.1f  %s\n"
+    printf "%-36s %8s %8s %8s\n", "milliseconds", "median", "fastest", "mean CPU"
+    printf f, "quarrow --version", v * 1000, vl * 1000, vc * 1000, "the baseline: starting the program"
+    printf f, "quarrow status, folder without DATA", e * 1000, el * 1000, ec * 1000, "the sources alone"
+    printf f, "quarrow status, complete folder", c * 1000, cl * 1000, cc * 1000, "target under 100 ms"
+    printf f, "the destination adds", (c - e) * 1000, (cl - el) * 1000, (cc - ec) * 1000, "target under 50 ms"
+    printf "status against the baseline: %.2f times (medians), %.2f times (fastest runs)\n", c / v, cl / vl
   }'
   exit 0
 fi
 
-quarrow=$1 image=$2 work=$3 runs=${4:-31}
+quarrow=$(realpath "$1") image=$(realpath "$2") work=$(realpath -m "$3") runs=${4:-31}
 home=$work/home
 mkdir -p "$home"
 
@@ -122,9 +134,14 @@ system_reg() { # FILE [GAME_PATH]
     fi
   } >"$1"
 }
-mkdir -p "$home/.wine/drive_c"
+prefix() { # FOLDER: a prefix's C: drive as Wine makes it
+  mkdir -p "$1/drive_c/windows" "$1/dosdevices"
+  ln -sfn ../drive_c "$1/dosdevices/c:"
+}
+prefix "$home/.wine"
 system_reg "$home/.wine/system.reg"
 velmarc_prefix=$home/Games/Heroic/Prefixes/default/Velmarc
+prefix "$velmarc_prefix"
 mkdir -p "$velmarc_prefix/drive_c/GOG Games/Tomb Raider"
 system_reg "$velmarc_prefix/system.reg" 'C:\\GOG Games\\Tomb Raider'
 ln -sfn "$image" "$velmarc_prefix/drive_c/GOG Games/Tomb Raider/GAME.GOG"

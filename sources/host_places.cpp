@@ -1,6 +1,7 @@
 #include "host_places.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -93,7 +94,12 @@ PlaceCheck ReadHostFile(const HostFileSystem& host, const std::string& hostPath,
     if (!check.Ok()) return check;
     std::FILE* file = OpenFile(host.Local(hostPath), "rb");
     if (file == nullptr) return {PlaceOutcome::Unreadable, "cannot be opened"};
-    // In blocks, so memory follows the file's size and not the limit.
+    // In blocks, so memory follows the file's size and not the limit; room
+    // for the size it has now, so that a registry of a few MiB is not
+    // copied again at every doubling.
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(NativePath(host.Local(hostPath)), error);
+    if (!error) text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes) + 1));
     char block[64 * 1024];
     std::size_t got = 0;
     while (text.size() <= maxBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
