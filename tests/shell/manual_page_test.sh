@@ -17,7 +17,7 @@ missing() {
 commands=$(printf '%s\n' "$help" | sed -n '/^Commands:/,/^$/p' | sed -n 's/^  \([a-z][a-z]*\) .*/\1/p' | sort -u)
 [ -n "$commands" ] || { echo "no commands found in --help" >&2; exit 1; }
 for word in $commands; do
-  grep -Eq "^\.(It )?Cm $word( |$)|^\.Cm $word( |$)| Cm $word( |$)" "$page" || missing "the command $word"
+  grep -Eq "(^\.| )Cm $word( |$)" "$page" || missing "the command $word"
 done
 
 # Source words: the lower-case alternatives such as gog|steam|cd.
@@ -38,7 +38,7 @@ codes=$(printf '%s\n' "$help" | sed -n '/^Exit status:/,$p' | grep -o '\b[0-9][0
 [ -n "$codes" ] || { echo "no exit statuses found in --help" >&2; exit 1; }
 exits=$(sed -n '/^\.Sh EXIT STATUS/,/^\.Sh /p' "$page")
 for code in $codes; do
-  printf '%s\n' "$exits" | grep -q "^\.It $code\$" || missing "the exit status $code"
+  grep -q "^\.It $code\$" <<<"$exits" || missing "the exit status $code"
 done
 
 exit $status
