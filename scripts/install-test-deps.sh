@@ -4,11 +4,12 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ clang libclang-rt-14-dev googletest libbenchmark-dev
+  cmake ninja-build g++ clang libclang-rt-14-dev googletest libbenchmark-dev
   genisoimage xorriso nlohmann-json3-dev
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb xauth
   g++-aarch64-linux-gnu qemu-user
+  dpkg-dev fakeroot lintian mandoc fish zsh
 )
 
 missing=()

@@ -4,8 +4,10 @@
 #   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
 #   per run), the 32-bit Windows release, which cannot run here but whose
 #   resources are checked, the core tests cross-built for 64-bit ARM and run
-#   under qemu, the release packages, whose listings are checked, and the
-#   plain release build a packager makes, without presets.
+#   under qemu, the release packages, whose listings are checked (the .deb
+#   also installed into a scratch root and checked by lintian), and the
+#   plain release build a packager makes, without presets. The native tests
+#   include the manual page and the shell completions.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -40,7 +42,8 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target quarrow
 cpack --preset release
 version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-scripts/check-packages.sh build/packages/quarrow-"$version"-{win64.zip,win32.zip,linux-"$(uname -m)".tar.gz}
+scripts/check-packages.sh build/packages/quarrow-"$version"-{win64.zip,win32.zip,linux-"$(uname -m)".tar.gz} \
+  build/packages/quarrow_"$version"_"$(dpkg --print-architecture)".deb
 
 echo "== plain release build (cmake -S . -B build -DCMAKE_BUILD_TYPE=Release, as a packager runs it)"
 rm -rf build/plain-release
