@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "shown_text.h"
 #include "source_words.h"
 
 namespace quarrow::cli {
@@ -20,12 +21,12 @@ std::string StatusText(const std::vector<SourceReport>& reports, bool verbose) {
     std::string text;
     for (const SourceReport& report : reports) {
         std::string row = Padded(SourceTitle(report.source), 7) + SourceState(report);
-        if (report.Found()) row = Padded(row, 7 + 17) + report.path;
+        if (report.Found()) row = Padded(row, 7 + 17) + Shown(report.path);
         text += row + "\n";
         if (!verbose) continue;
         for (const SearchedPlace& place : report.searched) {
-            std::string line = "       " + Padded(OutcomeWords(place.outcome), 17) + place.place;
-            if (!place.detail.empty()) line += " (" + place.detail + ")";
+            std::string line = "       " + Padded(OutcomeWords(place.outcome), 17) + Shown(place.place);
+            if (!place.detail.empty()) line += " (" + Shown(place.detail) + ")";
             text += line + "\n";
         }
     }
@@ -63,7 +64,7 @@ int RunStatus(const Command& command) {
     std::vector<SourceReport> reports;
     for (const SourceId source : kAllSources) reports.push_back(finder->Find(source));
     const std::string text = command.json ? StatusJson(reports, command.verbose) : StatusText(reports, command.verbose);
-    std::fputs(text.c_str(), stdout);
+    WriteText(stdout, text);
     return 0;
 }
 

@@ -30,6 +30,10 @@ public:
 
     ExtractResult Result() const { return m_failures.Result(); }
 
+    // Never copies from the folder at path, found anywhere in a source
+    // (see SourceWalk::TakeAsEntered).
+    void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
+
 private:
     bool Visit(const SourceEntry& entry);
     ExtractResult CopyOneFile(const SourceEntry& entry, const std::string& target);
@@ -51,6 +55,7 @@ public:
     explicit FolderCopyPlan(std::string destination);
 
     void Add(const std::string& source, const std::string& name, const std::string& shownName);
+    void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
     const RoomNeeded& Room() const { return m_room; }
     // The first folder that could not be read, or ExtractOk.
     ExtractResult Failures() const { return m_failures.Result(); }

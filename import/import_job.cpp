@@ -93,6 +93,15 @@ bool DestinationInSource(const std::string& destination, const std::vector<DiscF
     return false;
 }
 
+// An existing DATA or FMV that is a link (or a junction) would take the
+// files into another folder, outside the destination.
+bool DestinationFolderIsLink(const std::string& destination) {
+    for (const char* name : kImportedFolders) {
+        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options) {
@@ -104,6 +113,7 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
     const std::unique_ptr<FileReader> reader = OpenImageReader(
         imagePath, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
+    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
@@ -146,8 +156,14 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
+    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
 
+    // A DATA or FMV of the destination met inside the source (a bind mount
+    // puts it there unseen) is passed over: the copy would read what it writes.
+    std::vector<std::string> written;
+    for (const char* name : kImportedFolders) written.push_back(JoinPath(options.destination, name));
     FolderCopyPlan plan(options.destination);
+    for (const std::string& folder : written) plan.Avoid(folder);
     for (const DiscFolder& folder : folders) plan.Add(folder.path, folder.name, folder.shownName);
     if (StopRequested(options)) return ExtractStopped;
     if (plan.Room().Files() == 0) return plan.Failures() != ExtractOk ? plan.Failures() : ExtractNothingToImport;
@@ -156,6 +172,7 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     ProgressReporter progress(options);
     progress.AddToTotal(plan.Room().Bytes());
     FolderCopy copy(options.destination, progress, report.skipped, open);
+    for (const std::string& folder : written) copy.Avoid(folder);
     for (const DiscFolder& folder : folders) {
         const ExtractResult copied = copy.Copy(folder.path, folder.name, folder.shownName);
         if (copied == ExtractStopped) return ExtractStopped;
