@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h names ReplaceFileW so; ours is another function.
+#undef ReplaceFile
 
 #include <fcntl.h>
 #include <io.h>
