@@ -169,7 +169,8 @@ PlaceCheck PlaceLog::ReadSettings(const std::string& hostPath, std::size_t maxBy
     const std::uint64_t left = kMaxSearchBytes - m_bytesRead;
     const bool budgetSmaller = left < maxBytes;
     PlaceCheck check = ReadHostFile(m_host, hostPath, budgetSmaller ? static_cast<std::size_t>(left) : maxBytes, text);
-    ++m_filesRead;
+    // Only what was read counts: looking for files that are not there is cheap.
+    if (check.Ok()) ++m_filesRead;
     m_bytesRead += text.size();
     if (check.outcome == PlaceOutcome::PassedOver && budgetSmaller) {
         check.detail = "the search read " + SizeWords(kMaxSearchBytes) + " already";

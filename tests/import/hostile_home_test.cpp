@@ -160,6 +160,15 @@ const HostileHome kHomes[] = {
          return true;
      },
      "", {{kGamesConfig + "g1000.json", PlaceOutcome::PassedOver, "1000 files"}}},
+    {"PrefixesOfLargeRegistries", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetVariable("WINEPREFIX", kPrefix);
+         for (const char* prefix : {"/home/deck/prefix", "/home/deck/.wine", "/home/deck/Games/a"}) {
+             host.Sparse(prefix + "/system.reg"s, 30 << 20);
+         }
+         return true;
+     },
+     "", {{"/home/deck/Games/a/system.reg", PlaceOutcome::PassedOver, "read 64.0 MiB"}}},
     {"HundredsOfPrefixes", SourceId::Gog,
      [](FakeHost& host) {
          Tree folders;
