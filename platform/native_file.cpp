@@ -111,8 +111,9 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 
 bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity) {
 #ifdef _WIN32
-    const HANDLE file = CreateFileW(NativePath(utf8Path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE file = CreateFileW(NativePath(utf8Path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
     const bool ok = GetFileInformationByHandle(file, &info) != FALSE;

@@ -54,7 +54,9 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
             if (prefix == values.end()) continue;
             const JsonPath found = ReadJsonPath(*prefix, prefixPath);
             if (found == JsonPath::Full) out.push_back(prefixPath);
-            if (found == JsonPath::Malformed) log.Note(path, PlaceOutcome::Malformed, "a winePrefix that is not a full path");
+            if (found == JsonPath::Malformed) {
+                log.Note(path, PlaceOutcome::Malformed, "a winePrefix that is not a full path");
+            }
         }
     }
 }

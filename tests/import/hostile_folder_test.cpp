@@ -380,7 +380,8 @@ TEST(ImportGuards, DestinationFolderThatIsALinkIsRefusedBeforeWriting) {
             DiscImport disc;
             ScratchDir elsewhere("quarrow-elsewhere");
             std::error_code error;
-            fs::create_directory_symlink(NativePath(elsewhere.Path()), NativePath(JoinPath(disc.Work(), linked)), error);
+            fs::create_directory_symlink(NativePath(elsewhere.Path()), NativePath(JoinPath(disc.Work(), linked)),
+                                         error);
             if (error) GTEST_SKIP() << "no symbolic links here";
             const Tree before = SnapshotTree(disc.Work());
 

@@ -288,9 +288,10 @@ TEST_F(CommandLineSources, ControlCharactersInFoundPathsAreShownEscaped) {
 }
 
 TEST_F(CommandLineSources, ARelativeHomeIsRefused) {
-    const RunResult run = RunProgram(
-        "env", {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX", "HOME=home", QUARROW_CLI, "status", "-v"},
-        m_dir.Path());
+    const RunResult run = RunProgram("env",
+                                     {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX", "HOME=home",
+                                      QUARROW_CLI, "status", "-v"},
+                                     m_dir.Path());
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("malformed        HOME (not a full path: home)"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find(m_dir / "home"), std::string::npos) << "nothing looked at below it\n" << run.out;
