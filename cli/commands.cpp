@@ -1,7 +1,6 @@
 #include "commands.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -13,14 +12,20 @@
 #include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
+#include "shown_text.h"
 #include "tree_walker.h"
 
 namespace quarrow::cli {
 namespace {
 
+// Messages name paths from the source, shown escaped.
 int Fail(const std::string& what) {
-    std::fprintf(stderr, "quarrow: %s\n", what.c_str());
+    WriteText(stderr, "quarrow: " + Shown(what) + "\n");
     return 1;
+}
+
+void PrintLine(const std::string& text) {
+    WriteText(stdout, Shown(text) + "\n");
 }
 
 // The sectors the parity mended in the files written.
@@ -43,15 +48,14 @@ struct SectorTotals {
 // Only a raw image carries sector codes; says so when the source has none.
 bool CanCheckSectors(const InstallSource& source) {
     if (source.isDisc) {
-        std::printf("%s is read through its files, which carry no sector codes: copying without checks\n",
-                    source.path.c_str());
+        PrintLine(source.path + " is read through its files, which carry no sector codes: copying without checks");
         return false;
     }
     const std::optional<SectorLayout> layout = DetectImageLayout(source.path);
     if (!layout) return false; // the import says why it cannot open it
     if (HasSectorCodes(*layout)) return true;
-    std::printf("%s is a plain image of 2048-byte sectors, which carry no error codes: importing without checks\n",
-                source.path.c_str());
+    PrintLine(source.path +
+              " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
     return false;
 }
 
@@ -70,7 +74,7 @@ int RunInstall(const Command& command) {
     if (command.verbose) {
         report.skipped = [&display](const SkippedEntry& entry) {
             display.Finish();
-            std::printf("%s\n", DescribeSkip(entry).c_str());
+            PrintLine(DescribeSkip(entry));
         };
     }
 
@@ -84,7 +88,7 @@ int RunInstall(const Command& command) {
         options.checkSectors = true;
         options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
             display.Finish();
-            std::printf("%s\n", DescribeSectorFindings(findings).c_str());
+            PrintLine(DescribeSectorFindings(findings));
             if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);
         };
     }
@@ -99,14 +103,13 @@ int RunInstall(const Command& command) {
     if (result != ExtractOk) {
         Fail("import from " + source + " failed: " + DescribeFailure(result, report));
         if (result == ExtractSectorDamaged) {
-            std::fprintf(stderr,
-                         "quarrow: 'quarrow verify %s' lists every damaged sector. Let the store client check "
-                         "the game's files, or copy the image again.\n",
-                         source.c_str());
+            Fail("'quarrow verify " + source +
+                 "' lists every damaged sector. Let the store client check the game's files, or copy the image "
+                 "again.");
         }
         return 1;
     }
-    std::printf("DATA and FMV are now in %s\n", options.destination.c_str());
+    PrintLine("DATA and FMV are now in " + options.destination);
     if (checked) {
         std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
     }
@@ -114,6 +117,8 @@ int RunInstall(const Command& command) {
 }
 
 int RunList(const Command& command) {
+    const std::string notAnImage = NotAnImageFile(command.source);
+    if (!notAnImage.empty()) return Fail(notAnImage);
     const std::unique_ptr<FileReader> reader = OpenImageReader(command.source);
     if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
     // Paths as the image names them (version suffix included), "/" between
@@ -121,11 +126,9 @@ int RunList(const Command& command) {
     const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
         std::string path = entry.path.substr(2);
         std::replace(path.begin(), path.end(), '\\', '/');
-        if (entry.isDirectory) {
-            std::printf("%12s  %s/\n", "-", path.c_str());
-        } else {
-            std::printf("%12" PRIu32 "  %s\n", entry.size, path.c_str());
-        }
+        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.size);
+        WriteText(stdout, std::string(size.size() < 12 ? 12 - size.size() : 0, ' ') + size + "  " + Shown(path) +
+                              (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });
     if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result));

@@ -22,6 +22,13 @@ bool IsFile(const std::string& path) {
 
 } // namespace
 
+std::string NotAnImageFile(const std::string& path) {
+    const std::string kind = SpecialFileKind(path);
+    // A disc's block device reads as a plain image.
+    if (kind.empty() || kind == "a block device") return {};
+    return path + " is " + kind + ", not an image file";
+}
+
 InstallSource ResolveInstallSource(const std::string& argument) {
     InstallSource source;
     source.path = argument;
@@ -43,7 +50,9 @@ InstallSource ResolveInstallSource(const std::string& argument) {
     if (IsFolder(argument)) {
         source.isDisc = true;
         if (FindDiscFolder(argument, "DATA").empty()) source.error = argument + " holds no DATA folder";
+        return source;
     }
+    source.error = NotAnImageFile(argument);
     return source;
 }
 

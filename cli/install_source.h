@@ -18,4 +18,9 @@ struct InstallSource {
 // to report as a file that cannot be opened.
 InstallSource ResolveInstallSource(const std::string& argument);
 
+// Why path cannot be read as an image ("x is a FIFO, not an image file"),
+// told before anything opens it; empty when it may be one (or is not there,
+// which the open reports).
+std::string NotAnImageFile(const std::string& path);
+
 } // namespace quarrow::cli

@@ -66,7 +66,9 @@ InterruptCatcher::InterruptCatcher() {
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a stop interrupts a call that waits (EINTR) instead of
+    // starting it again, so it is seen at once.
+    action.sa_flags = 0;
     sigaction(SIGINT, &action, &g_previousInt);
     sigaction(SIGTERM, &action, &g_previousTerm);
 #endif

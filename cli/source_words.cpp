@@ -32,6 +32,7 @@ const char* OutcomeWords(PlaceOutcome outcome) {
     case PlaceOutcome::Malformed: return "malformed";
     case PlaceOutcome::ImageAbsent: return "absent";
     case PlaceOutcome::Unreadable: return "unreadable";
+    case PlaceOutcome::PassedOver: return "passed over";
     case PlaceOutcome::SameAsEarlier: break;
     }
     return "same as earlier";

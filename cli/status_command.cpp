@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "native_file.h"
+#include "shown_text.h"
 #include "source_words.h"
 
 namespace quarrow::cli {
@@ -119,20 +120,20 @@ std::string StatusText(const std::vector<SourceReport>& reports, const Destinati
     std::string text;
     for (const SourceReport& report : reports) {
         std::string row = Padded(SourceTitle(report.source), 7) + SourceState(report);
-        if (report.Found()) row = Padded(row, 7 + 17) + report.path;
+        if (report.Found()) row = Padded(row, 7 + 17) + Shown(report.path);
         text += row + "\n";
         if (!verbose) continue;
         for (const SearchedPlace& place : report.searched) {
-            std::string line = "       " + Padded(OutcomeWords(place.outcome), 17) + place.place;
-            if (!place.detail.empty()) line += " (" + place.detail + ")";
+            std::string line = "       " + Padded(OutcomeWords(place.outcome), 17) + Shown(place.place);
+            if (!place.detail.empty()) line += " (" + Shown(place.detail) + ")";
             text += line + "\n";
         }
     }
 
     const DestinationCheck& check = destination.check;
-    text += Padded(Padded("Folder", 7) + DestinationWords(check), 7 + 17) + destination.path + "\n";
+    text += Padded(Padded("Folder", 7) + DestinationWords(check), 7 + 17) + Shown(destination.path) + "\n";
     const std::string detail = Detail(check);
-    if (!detail.empty()) text += "       " + detail + "\n";
+    if (!detail.empty()) text += "       " + Shown(detail) + "\n";
     if (Compared(check) && check.listing != ExtractOk) {
         text += "       (the listing is incomplete: " + std::string(ExtractResultMessage(check.listing)) + ")\n";
     }
@@ -140,12 +141,12 @@ std::string StatusText(const std::vector<SourceReport>& reports, const Destinati
     if (!install.empty()) {
         text += std::string("       ") +
                 (check.state == DestinationState::Empty ? "to put them there, run: " : "to complete it, run: ") +
-                install + "\n";
+                Shown(install) + "\n";
     }
     if (verbose) {
-        for (const std::string& path : check.missing) text += "       " + Padded("missing", 17) + path + "\n";
+        for (const std::string& path : check.missing) text += "       " + Padded("missing", 17) + Shown(path) + "\n";
         for (const DifferingFile& file : check.differing) {
-            text += "       " + Padded("differs in size", 17) + file.path + " (" + std::to_string(file.size) +
+            text += "       " + Padded("differs in size", 17) + Shown(file.path) + " (" + std::to_string(file.size) +
                     " bytes, " + std::to_string(file.listed) + " listed)\n";
         }
     }
@@ -212,7 +213,7 @@ int RunStatus(const Command& command) {
     DestinationReport destination{ShownPath(folder), command.destination, CheckDestination(folder, reports)};
     const std::string text = command.json ? StatusJson(reports, destination, command.verbose)
                                           : StatusText(reports, destination, command.verbose);
-    std::fputs(text.c_str(), stdout);
+    WriteText(stdout, text);
     return 0;
 }
 

@@ -45,6 +45,12 @@ KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, Progres
 #endif
 }
 
+// Puts the file in place; a folder of its name cannot be replaced.
+ExtractResult Commit(OutputFile& output, const std::string& target) {
+    if (output.Commit()) return ExtractOk;
+    return IsFolder(target) ? ExtractFolderInTheWay : ExtractWriteFailed;
+}
+
 } // namespace
 
 FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped,
@@ -106,7 +112,7 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
         const int outputDescriptor = output.Descriptor();
         if (outputDescriptor < 0) return ExtractWriteFailed;
         switch (CopyInKernel(input->Descriptor(), outputDescriptor, entry.size, m_progress)) {
-        case KernelCopy::Done: return output.Commit() ? ExtractOk : ExtractWriteFailed;
+        case KernelCopy::Done: return Commit(output, target);
         case KernelCopy::Stopped: return ExtractStopped;
         case KernelCopy::ReadFailed: return ExtractReadFailed;
         case KernelCopy::WriteFailed: return ExtractWriteFailed;
@@ -122,7 +128,7 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
         if (!output.Write(m_buffer.data(), static_cast<std::size_t>(got))) return ExtractWriteFailed;
         m_progress.Advance(static_cast<std::uint64_t>(got));
     }
-    return output.Commit() ? ExtractOk : ExtractWriteFailed;
+    return Commit(output, target);
 }
 
 FolderListing::FolderListing(FileVisitor file)

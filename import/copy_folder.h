@@ -30,6 +30,10 @@ public:
 
     ExtractResult Result() const { return m_failures.Result(); }
 
+    // Never copies from the folder at path, found anywhere in a source
+    // (see SourceWalk::TakeAsEntered).
+    void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
+
 private:
     bool Visit(const SourceEntry& entry);
     ExtractResult CopyOneFile(const SourceEntry& entry, const std::string& target);
@@ -52,6 +56,8 @@ public:
     explicit FolderListing(FileVisitor file);
 
     void Add(const std::string& source, const std::string& name, const std::string& shownName);
+    // Passes over a folder met in the walk, as if it had been walked already.
+    void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
     // The first folder that could not be read, or ExtractOk.
     ExtractResult Failures() const { return m_failures.Result(); }
 

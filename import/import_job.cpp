@@ -74,8 +74,10 @@ ExtractResult WalkImportedFiles(FileReader& reader, const std::function<bool()>&
 }
 
 // The disc import's plan: each file the copy of DATA and FMV would write.
-ExtractResult WalkDiscFiles(const std::vector<DiscFolder>& folders, const FolderListing::FileVisitor& file) {
+ExtractResult WalkDiscFiles(const std::vector<DiscFolder>& folders, const FolderListing::FileVisitor& file,
+                            const std::vector<std::string>& avoided = {}) {
     FolderListing listing(file);
+    for (const std::string& folder : avoided) listing.Avoid(folder);
     for (const DiscFolder& folder : folders) listing.Add(folder.path, folder.name, folder.shownName);
     return listing.Failures();
 }
@@ -114,6 +116,15 @@ bool DestinationInSource(const std::string& destination, const std::vector<DiscF
     return false;
 }
 
+// An existing DATA or FMV that is a link (or a junction) would take the
+// files into another folder, outside the destination.
+bool DestinationFolderIsLink(const std::string& destination) {
+    for (const char* name : kImportedFolders) {
+        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options) {
@@ -125,6 +136,7 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
     const std::unique_ptr<FileReader> reader = OpenImageReader(
         imagePath, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
+    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
@@ -182,11 +194,17 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
+    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
 
+    // A DATA or FMV of the destination met inside the source (a bind mount
+    // puts it there unseen) is passed over: the copy would read what it writes.
+    std::vector<std::string> written;
+    for (const char* name : kImportedFolders) written.push_back(JoinPath(options.destination, name));
     RoomNeeded room;
-    const ExtractResult planned = WalkDiscFiles(folders, [&](const SourceEntry& entry) {
-        room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
-    });
+    const ExtractResult planned = WalkDiscFiles(
+        folders,
+        [&](const SourceEntry& entry) { room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath)); },
+        written);
     if (StopRequested(options)) return ExtractStopped;
     if (room.Files() == 0) return planned != ExtractOk ? planned : ExtractNothingToImport;
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
@@ -194,6 +212,7 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     ProgressReporter progress(options);
     progress.AddToTotal(room.Bytes());
     FolderCopy copy(options.destination, progress, report.skipped, open);
+    for (const std::string& folder : written) copy.Avoid(folder);
     for (const DiscFolder& folder : folders) {
         const ExtractResult copied = copy.Copy(folder.path, folder.name, folder.shownName);
         if (copied == ExtractStopped) return ExtractStopped;

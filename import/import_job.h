@@ -25,9 +25,11 @@ struct ImportReport {
 
 // Each import first learns what it will write. It fails before writing
 // anything with ExtractNothingToImport when DATA and FMV hold no file, with
-// ExtractNoRoom when the destination cannot hold them, and (disc only) with
-// ExtractDestinationInSource when a destination folder is or lies inside a
-// source folder.
+// ExtractNoRoom when the destination cannot hold them, with
+// ExtractDestinationLink when DATA or FMV there is a link or junction, and
+// (disc only) with ExtractDestinationInSource when a destination folder is or
+// lies inside a source folder. A destination folder that a bind mount shows
+// inside the source is passed over as a folder copied before.
 
 // Extracts DATA and FMV from a disc image into options.destination.
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options);

@@ -108,6 +108,11 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
     return true;
 }
 
+void SourceWalk::TakeAsEntered(const std::string& path) {
+    FolderIdentity identity;
+    if (IdentifyFolder(path, identity)) m_entered.insert(identity);
+}
+
 void SourceWalk::Skip(const std::string& shown, SkipReason reason) {
     if (m_skipped) m_skipped({shown, reason});
 }

@@ -57,6 +57,11 @@ public:
     // ExtractReadFailed. False when the visitor asked to stop.
     bool Walk(const std::string& source, const std::string& outputName, const std::string& shownName);
 
+    // Counts the real folder at path (not followed if it is a link) as
+    // entered already, so that the walk never enters it: the destination's
+    // own folders, which a bind mount can put inside the source.
+    void TakeAsEntered(const std::string& path);
+
 private:
     bool WalkFolder(const std::string& source, const std::string& relative, const std::string& shown, int depth);
     void Skip(const std::string& shown, SkipReason reason);

@@ -79,7 +79,7 @@ public:
             Report(shownPath, checks);
             return ExtractSectorDamaged;
         }
-        if (!output.Commit()) return ExtractWriteFailed;
+        if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : ExtractWriteFailed;
         Report(shownPath, checks);
         return ExtractOk;
     }
@@ -158,6 +158,10 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractNothingToImport: return "the source holds no files in DATA or FMV";
     case ExtractDestinationInSource: return "the destination is the source folder or lies inside it";
     case ExtractSectorDamaged: return "a sector of the image is damaged beyond what its error codes can mend";
+    case ExtractFolderInTheWay: return "a folder stands where a file is to be written";
+    case ExtractDestinationLink:
+        return "DATA or FMV in the destination is a link to another folder; nothing was written (remove the link "
+               "first)";
     }
     return "unknown failure";
 }

@@ -26,6 +26,8 @@ enum ExtractResult : int {
     ExtractNothingToImport = 12, // the source holds no file in DATA or FMV; nothing was written
     ExtractDestinationInSource = 13, // the destination is or lies inside the source; nothing was written
     ExtractSectorDamaged = 14, // a sector a file or directory needs is damaged beyond what its codes mend
+    ExtractFolderInTheWay = 15, // a folder stands where a file is to be put
+    ExtractDestinationLink = 16, // DATA or FMV in the destination is a link elsewhere; nothing was written
 };
 
 // A short English sentence for the command line and logs of callers.

@@ -6,12 +6,17 @@
 #include <thread>
 
 #ifdef _WIN32
+#include <windows.h>
+// windows.h names ReplaceFileW so; ours is another function.
+#undef ReplaceFile
+
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
 #include <sys/stat.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,6 +25,40 @@
 namespace quarrow {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+#ifndef _WIN32
+std::string KindOfMode(mode_t mode) {
+    if (S_ISDIR(mode)) return "a folder";
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "not a regular file";
+}
+
+// Opens for reading without waiting for a FIFO's writer or a device, and
+// tells what was opened. -1 (errno set) when the open fails.
+int OpenForReading(const std::string& utf8Path, struct stat& info) {
+    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    if (fstat(fd, &info) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// Reads of a regular file after the open: blocking again, as usual.
+void ClearNonBlocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+}
+#endif
+
+} // namespace
 
 fs::path NativePath(const std::string& utf8Path) {
 #ifdef _WIN32
@@ -52,8 +91,153 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
     const std::wstring wideMode = WideFromUtf8(mode);
     return _wfopen(NativePath(utf8Path).c_str(), wideMode.c_str());
 #else
-    return std::fopen(utf8Path.c_str(), mode);
+    if (std::string_view(mode) != "rb") return std::fopen(utf8Path.c_str(), mode);
+    struct stat info;
+    const int fd = OpenForReading(utf8Path, info);
+    if (fd < 0) return nullptr;
+    // A block device is a disc read through its sectors; a FIFO or a
+    // terminal could keep the reader waiting for ever.
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+        ::close(fd);
+        errno = S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+        return nullptr;
+    }
+    ClearNonBlocking(fd);
+    std::FILE* file = fdopen(fd, "rb");
+    if (file == nullptr) ::close(fd);
+    return file;
 #endif
+}
+
+bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity) {
+#ifdef _WIN32
+    const HANDLE file = CreateFileW(NativePath(utf8Path).c_str(), 0,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
+    CloseHandle(file);
+    if (!ok) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    return true;
+#else
+    struct stat info;
+    if (stat(utf8Path.c_str(), &info) != 0) return false;
+    identity.volume = static_cast<std::uint64_t>(info.st_dev);
+    identity.index = static_cast<std::uint64_t>(info.st_ino);
+    return true;
+#endif
+}
+
+bool IsLinkOrReparsePoint(const std::string& utf8Path) {
+#ifdef _WIN32
+    const DWORD attributes = GetFileAttributesW(NativePath(utf8Path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+#else
+    struct stat info;
+    return lstat(utf8Path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+#endif
+}
+
+std::string SpecialFileKind(const std::string& utf8Path) {
+#ifdef _WIN32
+    (void)utf8Path;
+    return {};
+#else
+    struct stat info;
+    if (stat(utf8Path.c_str(), &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) return {};
+    return KindOfMode(info.st_mode);
+#endif
+}
+
+SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::string& text) {
+    text.clear();
+    SmallFile out;
+#ifdef _WIN32
+    const HANDLE file =
+        CreateFileW(NativePath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        out.result = missing ? SmallFileResult::Missing : SmallFileResult::Failed;
+        out.error = missing ? std::make_error_code(std::errc::no_such_file_or_directory)
+                            : std::error_code(static_cast<int>(error), std::system_category());
+        return out;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
+        CloseHandle(file);
+        out.result = SmallFileResult::NotAFile;
+        out.kind = "a device";
+        return out;
+    }
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        CloseHandle(file);
+        out.result = SmallFileResult::NotAFile;
+        out.kind = "a folder";
+        return out;
+    }
+    out.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    const auto readBlock = [file](char* buffer, std::size_t size) -> std::int64_t {
+        DWORD got = 0;
+        if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+        return got;
+    };
+    const auto closeFile = [file] { CloseHandle(file); };
+#else
+    struct stat info;
+    const int fd = OpenForReading(utf8Path, info);
+    if (fd < 0) {
+        out.error = std::error_code(errno, std::generic_category());
+        out.result = errno == ENOENT || errno == ENOTDIR ? SmallFileResult::Missing : SmallFileResult::Failed;
+        return out;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        out.result = SmallFileResult::NotAFile;
+        out.kind = KindOfMode(info.st_mode);
+        return out;
+    }
+    out.size = static_cast<std::uint64_t>(info.st_size);
+    ClearNonBlocking(fd);
+    const auto readBlock = [fd](char* buffer, std::size_t size) -> std::int64_t {
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, size);
+            if (got >= 0 || errno != EINTR) return got;
+        }
+    };
+    const auto closeFile = [fd] { ::close(fd); };
+#endif
+    if (out.size > maxBytes) {
+        closeFile();
+        out.result = SmallFileResult::TooLarge;
+        return out;
+    }
+    text.reserve(static_cast<std::size_t>(out.size));
+    // In blocks up to one past the limit: a file that grows meanwhile is still refused.
+    char block[64 * 1024];
+    std::int64_t got = 0;
+    while (text.size() <= maxBytes && (got = readBlock(block, sizeof block)) > 0) {
+        text.append(block, static_cast<std::size_t>(got));
+    }
+    closeFile();
+    if (got < 0) {
+        text.clear();
+        out.result = SmallFileResult::Failed;
+        out.error = std::make_error_code(std::errc::io_error);
+        return out;
+    }
+    if (text.size() > maxBytes) {
+        out.size = text.size();
+        text.clear();
+        out.result = SmallFileResult::TooLarge;
+        return out;
+    }
+    out.result = SmallFileResult::Read;
+    return out;
 }
 
 std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken) {

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quarrow {
 
@@ -23,8 +25,52 @@ bool Utf8FromNative(const std::filesystem::path& path, std::string& out);
 // folder + separator + name; folder "" gives name.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
-// fopen on a UTF-8 path; null on failure.
+// fopen on a UTF-8 path; null on failure. For reading ("rb") outside
+// Windows, only a regular file or a block device is opened, and the open
+// never waits on a FIFO or a terminal: the type is that of what was opened.
 std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
+
+// What tells one file or folder from every other on the machine, however it
+// is reached: device and inode, or volume serial and file index.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t index = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& id) const {
+        return std::hash<std::uint64_t>()(id.index) ^ (std::hash<std::uint64_t>()(id.volume) << 1);
+    }
+};
+// The identity of what utf8Path names, links followed. False when it cannot be learnt.
+bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity);
+
+// True when utf8Path is itself a symbolic link, or on Windows any reparse
+// point (a junction or mount point too).
+bool IsLinkOrReparsePoint(const std::string& utf8Path);
+
+// What stands at utf8Path when it is neither a regular file nor a folder,
+// for messages ("a FIFO", "a socket", "a device"); links followed. Empty for
+// a file, a folder or nothing at all.
+std::string SpecialFileKind(const std::string& utf8Path);
+
+enum class SmallFileResult {
+    Read,     // text holds the whole file
+    Missing,  // nothing there (error tells why)
+    NotAFile, // a folder, FIFO, socket or device: kind says which
+    TooLarge, // larger than the limit: size tells how large; nothing read
+    Failed,   // there, but it could not be opened or read (error tells why)
+};
+struct SmallFile {
+    SmallFileResult result = SmallFileResult::Failed;
+    std::string kind;        // for NotAFile
+    std::uint64_t size = 0;  // the file's size as the open file gives it
+    std::error_code error;   // for Missing and Failed
+};
+// Reads a whole regular file of at most maxBytes. The file is opened once,
+// without waiting on a FIFO or device, and judged by what was opened: its
+// type, then its size, before a byte is read.
+SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::string& text);
 // Creates a new file for binary writing, failing where anything already is
 // under that name, a link included (which is never followed): O_EXCL on
 // POSIX, CREATE_NEW on Windows. On failure, taken says whether the name was

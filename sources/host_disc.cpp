@@ -54,15 +54,17 @@ std::vector<std::string> DiscMounts(std::string_view table) {
     return mounts;
 }
 
-// Linux shows ISO 9660 names in lower case, so DATA/CRED1.PCX is matched in any case.
+// Linux shows ISO 9660 names in lower case, so DATA/CRED1.PCX is matched in
+// any case. The disc is judged as the copy takes it, which never follows a
+// link: DATA a real folder, CRED1.PCX a regular file.
 bool LookAtMount(PlaceLog& log, const std::string& root) {
     if (!log.EnterFolder(root)) return false;
-    const std::string data = FindHostEntryIgnoringCase(log.Host(), root, "DATA", true);
-    if (!data.empty() && !FindHostEntryIgnoringCase(log.Host(), data, "CRED1.PCX", false).empty()) {
+    const std::string data = FindHostEntryIgnoringCase(log.Host(), root, "DATA", true, false);
+    if (!data.empty() && !FindHostEntryIgnoringCase(log.Host(), data, "CRED1.PCX", false, false).empty()) {
         log.Found(root);
         return true;
     }
-    log.Note(root, PlaceOutcome::ImageAbsent, "no DATA/CRED1.PCX");
+    log.Note(root, PlaceOutcome::ImageAbsent, "no DATA/CRED1.PCX as a folder and a file, not links");
     return false;
 }
 
@@ -116,7 +118,7 @@ SourceReport FindHostDisc(const HostFileSystem& host) {
 
     constexpr char kMountTable[] = "/proc/self/mounts";
     std::string table;
-    const PlaceCheck read = ReadHostFile(host, kMountTable, kMaxMountTableBytes, table);
+    const PlaceCheck read = log.ReadSettings(kMountTable, kMaxMountTableBytes, table);
     if (!read.Ok()) {
         log.Note(kMountTable, read);
         return log.Take();

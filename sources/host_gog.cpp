@@ -4,6 +4,7 @@
 
 #include "host_places.h"
 #include "host_sources.h"
+#include "settings_json.h"
 #include "wine_prefixes.h"
 #include "wine_registry_text.h"
 
@@ -11,9 +12,10 @@ namespace quarrow {
 namespace {
 
 constexpr char kGameId[] = "1207663463";
-constexpr std::size_t kMaxInstalledBytes = 16 * 1024 * 1024;
+// Heroic's list is a few KiB for a large library.
+constexpr std::size_t kMaxInstalledBytes = 4 * 1024 * 1024;
 // A prefix's system.reg is a few MiB even with many programs installed.
-constexpr std::size_t kMaxRegistryBytes = 256 * 1024 * 1024;
+constexpr std::size_t kMaxRegistryBytes = 32 * 1024 * 1024;
 
 bool IsTheGame(const nlohmann::json& appName) {
     if (appName.is_string()) return appName.get<std::string>() == kGameId;
@@ -26,16 +28,24 @@ bool IsTheGame(const nlohmann::json& appName) {
 bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     const std::string listPath = HostJoin(configFolder, "gog_store/installed.json");
     std::string text;
-    const PlaceCheck read = ReadHostFile(log.Host(), listPath, kMaxInstalledBytes, text);
+    const PlaceCheck file = CheckHostFile(log.Host(), listPath);
+    if (!file.Ok()) {
+        log.Note(listPath, file);
+        return false;
+    }
+    if (log.SeenBefore(listPath)) return false;
+    const PlaceCheck read = log.ReadSettings(listPath, kMaxInstalledBytes, text);
     if (!read.Ok()) {
         log.Note(listPath, read);
         return false;
     }
-    if (log.SeenBefore(listPath)) return false;
-    const nlohmann::json list = nlohmann::json::parse(text, nullptr, false);
+    bool tooDeep = false;
+    const nlohmann::json list = ParseSettingsJson(text, tooDeep);
     const auto installed = list.is_object() ? list.find("installed") : list.end();
     if (!list.is_object() || installed == list.end() || !installed->is_array()) {
-        log.Note(listPath, PlaceOutcome::Malformed, "not Heroic's list of installed GOG games");
+        log.Note(listPath, PlaceOutcome::Malformed,
+                 tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
+                         : "not Heroic's list of installed GOG games");
         return false;
     }
     for (const nlohmann::json& game : *installed) {
@@ -43,12 +53,14 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
         const auto appName = game.find("appName");
         if (appName == game.end() || !IsTheGame(*appName)) continue;
         const auto installPath = game.find("install_path");
-        if (installPath == game.end() || !installPath->is_string() || installPath->get<std::string>().empty() ||
-            installPath->get<std::string>().front() != '/') {
-            log.Note(listPath, PlaceOutcome::Malformed, "the game's entry has no install_path");
+        std::string folder;
+        const JsonPath path = installPath == game.end() ? JsonPath::Absent : ReadJsonPath(*installPath, folder);
+        if (path != JsonPath::Full) {
+            log.Note(listPath, PlaceOutcome::Malformed,
+                     path == JsonPath::Absent ? "the game's entry has no install_path"
+                                              : "the game's install_path is not a full path to a folder");
             return false;
         }
-        const std::string folder = installPath->get<std::string>();
         log.Note(listPath, PlaceOutcome::Followed, "the game is in " + folder);
         return log.TryImage(HostJoin(folder, "GAME.GOG"));
     }
@@ -62,9 +74,12 @@ bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
     if (!log.EnterFolder(prefix)) return false;
     const std::string registryPath = HostJoin(prefix, "system.reg");
     std::string text;
-    PlaceCheck read = ReadHostFile(log.Host(), registryPath, kMaxRegistryBytes, text);
+    PlaceCheck read = log.ReadSettings(registryPath, kMaxRegistryBytes, text);
     if (!read.Ok()) {
-        if (read.outcome == PlaceOutcome::Missing) read.detail = "no system.reg: not a Wine prefix";
+        if (read.outcome == PlaceOutcome::Missing) {
+            read.detail = read.detail == "not there" ? "no system.reg: not a Wine prefix"
+                                                     : "no system.reg (" + read.detail + "): not a Wine prefix";
+        }
         log.Note(registryPath, read);
         return false;
     }
@@ -96,15 +111,19 @@ bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
 
 SourceReport FindHostGogImage(const HostFileSystem& host) {
     PlaceLog log(SourceId::Gog, host);
-    if (host.Home().empty()) {
-        log.Note("HOME", PlaceOutcome::Missing, "the home folder is not known");
-        return log.Take();
-    }
+    if (!log.HomeUsable()) return log.Take();
     for (const std::string& config : HeroicConfigFolders(host)) {
         if (LookInHeroic(log, config)) return log.Take();
     }
-    for (const std::string& prefix : WinePrefixCandidates(log)) {
-        if (LookInPrefix(log, prefix)) break;
+    const std::vector<std::string> prefixes = WinePrefixCandidates(log);
+    for (std::size_t i = 0; i < prefixes.size(); ++i) {
+        if (i == kMaxSearchPrefixes) {
+            log.Note(prefixes[i], PlaceOutcome::PassedOver,
+                     "and " + std::to_string(prefixes.size() - i - 1) + " more: the search looked in " +
+                         std::to_string(kMaxSearchPrefixes) + " Wine prefixes already");
+            break;
+        }
+        if (LookInPrefix(log, prefixes[i])) break;
     }
     return log.Take();
 }

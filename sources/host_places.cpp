@@ -7,11 +7,6 @@
 #include <system_error>
 
 #include "ascii_case.h"
-#include "native_file.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace quarrow {
 namespace {
@@ -29,37 +24,21 @@ PlaceCheck Absent(const fs::path& path, const std::error_code& error) {
     return {PlaceOutcome::Missing, "not there"};
 }
 
+// Says what stands where a file was wanted: a folder, a FIFO, a device.
+std::string NotAFile(const fs::path& local, const fs::file_status& status) {
+    if (fs::is_directory(status)) return "a folder, not a file";
+    std::string utf8;
+    std::string kind;
+    if (Utf8FromNative(local, utf8)) kind = SpecialFileKind(utf8);
+    return kind.empty() ? "not a file" : kind + ", not a file";
+}
+
 bool LocalPath(const HostFileSystem& host, const std::string& hostPath, fs::path& local) {
     const std::string path = host.Local(hostPath);
     if (path.empty()) return false;
     local = NativePath(path);
     return true;
 }
-
-#ifdef _WIN32
-// libstdc++ for Windows cannot open a folder in std::filesystem::equivalent,
-// so folders are compared by volume and file index here (Wine gives the
-// host's inode as the index).
-bool SameFile(const fs::path& a, const fs::path& b) {
-    const auto identity = [](const fs::path& path, BY_HANDLE_FILE_INFORMATION& info) {
-        const HANDLE file = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
-        CloseHandle(file);
-        return ok;
-    };
-    BY_HANDLE_FILE_INFORMATION first{};
-    BY_HANDLE_FILE_INFORMATION second{};
-    return identity(a, first) && identity(b, second) && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
-           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
-}
-#else
-bool SameFile(const fs::path& a, const fs::path& b) {
-    std::error_code error;
-    return fs::equivalent(a, b, error);
-}
-#endif
 
 const PlaceCheck kNoLocalPath{PlaceOutcome::Missing, "not reachable from here"};
 
@@ -83,34 +62,56 @@ PlaceCheck CheckHostFile(const HostFileSystem& host, const std::string& hostPath
     std::error_code error;
     const fs::file_status status = fs::status(local, error);
     if (!fs::exists(status)) return Absent(local, error);
-    if (!fs::is_regular_file(status)) return {PlaceOutcome::Missing, "not a file"};
+    if (fs::is_directory(status)) return {PlaceOutcome::Missing, "a folder, not a file"};
+    if (!fs::is_regular_file(status)) return {PlaceOutcome::Unreadable, NotAFile(local, status)};
     return {PlaceOutcome::Found, {}};
+}
+
+PlaceCheck CheckHostEntryNotFollowed(const HostFileSystem& host, const std::string& hostPath, bool wantFolder) {
+    fs::path local;
+    if (!LocalPath(host, hostPath, local)) return kNoLocalPath;
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(local, error);
+    if (!fs::exists(status)) return Absent(local, error);
+    std::string utf8;
+    if (fs::is_symlink(status) || (Utf8FromNative(local, utf8) && IsLinkOrReparsePoint(utf8))) {
+        return {PlaceOutcome::Missing, "a link, which a copy does not follow"};
+    }
+    if (wantFolder && !fs::is_directory(status)) return {PlaceOutcome::Missing, "not a folder"};
+    if (!wantFolder && !fs::is_regular_file(status)) return {PlaceOutcome::Missing, NotAFile(local, status)};
+    return {PlaceOutcome::Found, {}};
+}
+
+std::string SizeWords(std::uint64_t bytes) {
+    char text[32];
+    if (bytes >= 1024 * 1024 * 1024) {
+        std::snprintf(text, sizeof text, "%.1f GiB", static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0));
+    } else if (bytes >= 1024 * 1024) {
+        std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    } else {
+        std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+    }
+    return text;
 }
 
 PlaceCheck ReadHostFile(const HostFileSystem& host, const std::string& hostPath, std::size_t maxBytes,
                         std::string& text) {
     text.clear();
-    PlaceCheck check = CheckHostFile(host, hostPath);
-    if (!check.Ok()) return check;
-    std::FILE* file = OpenFile(host.Local(hostPath), "rb");
-    if (file == nullptr) return {PlaceOutcome::Unreadable, "cannot be opened"};
-    // In blocks, so memory follows the file's size and not the limit; room
-    // for the size it has now, so that a registry of a few MiB is not
-    // copied again at every doubling.
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(NativePath(host.Local(hostPath)), error);
-    if (!error) text.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(size, maxBytes) + 1));
-    char block[64 * 1024];
-    std::size_t got = 0;
-    while (text.size() <= maxBytes && (got = std::fread(block, 1, sizeof block, file)) > 0) text.append(block, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) return {PlaceOutcome::Unreadable, "cannot be read"};
-    if (text.size() > maxBytes) {
-        text.clear();
-        return {PlaceOutcome::Malformed, "too large"};
+    fs::path local;
+    if (!LocalPath(host, hostPath, local)) return kNoLocalPath;
+    const SmallFile read = ReadSmallFile(host.Local(hostPath), maxBytes, text);
+    switch (read.result) {
+    case SmallFileResult::Read: return {PlaceOutcome::Found, {}};
+    case SmallFileResult::Missing: return Absent(local, {});
+    case SmallFileResult::NotAFile:
+        // A folder is no file; a FIFO or device is there but never read.
+        return {read.kind == "a folder" ? PlaceOutcome::Missing : PlaceOutcome::Unreadable, read.kind + ", not a file"};
+    case SmallFileResult::TooLarge:
+        return {PlaceOutcome::PassedOver, SizeWords(read.size) + ", larger than such a file is (at most " +
+                                              SizeWords(maxBytes) + ")"};
+    case SmallFileResult::Failed: break;
     }
-    return check;
+    return {PlaceOutcome::Unreadable, read.error ? read.error.message() : "cannot be read"};
 }
 
 std::vector<std::string> ListHostFolder(const HostFileSystem& host, const std::string& hostPath) {
@@ -129,11 +130,16 @@ std::vector<std::string> ListHostFolder(const HostFileSystem& host, const std::s
 }
 
 std::string FindHostEntryIgnoringCase(const HostFileSystem& host, const std::string& folder, std::string_view name,
-                                      bool wantFolder) {
-    for (const std::string& entry : ListHostFolder(host, folder)) {
+                                      bool wantFolder, bool followLinks) {
+    std::vector<std::string> names = ListHostFolder(host, folder);
+    // The exact spelling first, as the disc import takes it; then sorted.
+    std::stable_partition(names.begin(), names.end(), [name](const std::string& entry) { return entry == name; });
+    for (const std::string& entry : names) {
         if (!EqualsIgnoringAsciiCase(entry, name)) continue;
         const std::string path = HostJoin(folder, entry);
-        const PlaceCheck check = wantFolder ? CheckHostFolder(host, path) : CheckHostFile(host, path);
+        const PlaceCheck check = !followLinks ? CheckHostEntryNotFollowed(host, path, wantFolder)
+                                 : wantFolder ? CheckHostFolder(host, path)
+                                              : CheckHostFile(host, path);
         if (check.Ok()) return path;
     }
     return {};
@@ -156,18 +162,45 @@ bool PlaceLog::EnterFolder(const std::string& hostPath) {
     return !SeenBefore(hostPath);
 }
 
-bool PlaceLog::SeenBefore(const std::string& hostPath) {
-    fs::path local;
-    if (!LocalPath(m_host, hostPath, local)) return false;
-    for (const std::string& earlier : m_seen) {
-        fs::path earlierLocal;
-        if (LocalPath(m_host, earlier, earlierLocal) && SameFile(local, earlierLocal)) {
-            Note(hostPath, PlaceOutcome::SameAsEarlier, "same as " + earlier);
-            return true;
-        }
+PlaceCheck PlaceLog::ReadSettings(const std::string& hostPath, std::size_t maxBytes, std::string& text) {
+    text.clear();
+    if (m_filesRead >= kMaxSearchFiles) {
+        return {PlaceOutcome::PassedOver, "the search read " + std::to_string(kMaxSearchFiles) + " files already"};
     }
-    m_seen.push_back(hostPath);
-    return false;
+    const std::uint64_t left = kMaxSearchBytes - m_bytesRead;
+    const bool budgetSmaller = left < maxBytes;
+    PlaceCheck check = ReadHostFile(m_host, hostPath, budgetSmaller ? static_cast<std::size_t>(left) : maxBytes, text);
+    // Only what was read counts: looking for files that are not there is cheap.
+    if (check.Ok()) ++m_filesRead;
+    m_bytesRead += text.size();
+    if (check.outcome == PlaceOutcome::PassedOver && budgetSmaller) {
+        check.detail = "the search read " + SizeWords(kMaxSearchBytes) + " already";
+    }
+    return check;
+}
+
+bool PlaceLog::SeenBefore(const std::string& hostPath) {
+    const std::string local = m_host.Local(hostPath);
+    FileIdentity identity;
+    if (local.empty() || !IdentifyPath(local, identity)) return false;
+    const auto [earlier, added] = m_seen.emplace(identity, hostPath);
+    if (added) return false;
+    Note(hostPath, PlaceOutcome::SameAsEarlier, "same as " + earlier->second);
+    return true;
+}
+
+bool PlaceLog::HomeUsable() {
+    const std::string home = m_host.Home();
+    if (home.empty()) {
+        Note("HOME", PlaceOutcome::Missing, "the home folder is not known");
+        return false;
+    }
+    // A relative one would be taken from wherever quarrow was started.
+    if (home.front() != '/') {
+        Note("HOME", PlaceOutcome::Malformed, "not a full path: " + home);
+        return false;
+    }
+    return true;
 }
 
 bool PlaceLog::TryImage(const std::string& hostPath) {

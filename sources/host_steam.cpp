@@ -41,7 +41,7 @@ Look LookInFolder(PlaceLog& log, const std::string& folder) {
 bool LookInLibraries(PlaceLog& log, const std::string& root) {
     const std::string vdfPath = HostJoin(root, "steamapps/libraryfolders.vdf");
     std::string text;
-    const PlaceCheck read = ReadHostFile(log.Host(), vdfPath, kMaxVdfBytes, text);
+    const PlaceCheck read = log.ReadSettings(vdfPath, kMaxVdfBytes, text);
     if (!read.Ok()) {
         log.Note(vdfPath, read);
         return false;
@@ -50,7 +50,8 @@ bool LookInLibraries(PlaceLog& log, const std::string& root) {
     const std::vector<std::string> libraries = ParseSteamLibraryFolders(text, whole);
     // Libraries read before the damage are still looked in.
     log.Note(vdfPath, whole ? PlaceOutcome::Followed : PlaceOutcome::Malformed,
-             whole ? "lists " + std::to_string(libraries.size()) + " libraries" : "not a library list Steam wrote");
+             whole ? "lists " + std::to_string(libraries.size()) + (libraries.size() == 1 ? " library" : " libraries")
+                   : "not a library list Steam wrote");
     for (const std::string& library : libraries) {
         if (library.front() != '/') {
             log.Note(library, PlaceOutcome::Malformed, "not a full path");
@@ -65,10 +66,7 @@ bool LookInLibraries(PlaceLog& log, const std::string& root) {
 
 SourceReport FindHostSteamImage(const HostFileSystem& host) {
     PlaceLog log(SourceId::Steam, host);
-    if (host.Home().empty()) {
-        log.Note("HOME", PlaceOutcome::Missing, "the home folder is not known");
-        return log.Take();
-    }
+    if (!log.HomeUsable()) return log.Take();
     for (const std::string& root : SteamRoots(host)) {
         const Look look = LookInFolder(log, root);
         if (look == Look::Found) break;

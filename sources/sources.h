@@ -22,6 +22,7 @@ enum class PlaceOutcome {
     ImageAbsent,   // the place is sound but holds no image or disc of the game
     Unreadable,    // there, but could not be opened or listed
     SameAsEarlier, // the same folder as one looked at before, reached another way
+    PassedOver,    // not read: larger than such a file ever is, or the search read enough already
 };
 
 struct SearchedPlace {

@@ -1,7 +1,6 @@
 #include "steam_library.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -84,13 +83,8 @@ bool IsFile(const std::string& path) {
     return std::filesystem::is_regular_file(NativePath(path), error);
 }
 
-bool ReadSmallFile(const std::string& path, std::string& text) {
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr) return false;
-    text.resize(kMaxVdfBytes);
-    text.resize(std::fread(text.data(), 1, text.size(), file));
-    std::fclose(file);
-    return true;
+bool ReadVdf(const std::string& path, std::string& text) {
+    return ReadSmallFile(path, kMaxVdfBytes, text).result == SmallFileResult::Read;
 }
 
 std::string WithoutTrailingSeparators(std::string folder) {
@@ -109,6 +103,7 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool
     std::vector<std::string> folders;
     bool sawList = false;
     bool strayClose = false;
+    bool nulInPath = false;
     VdfTokens tokens(vdfText);
     std::size_t depth = 0;
     std::string outerName; // the block at depth 1, "libraryfolders" when it is the list
@@ -145,9 +140,15 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool
         if (depth == 0 || !EqualsIgnoringAsciiCase(outerName, "libraryfolders") || text.empty()) continue;
         const bool olderLayout = depth == 1 && IsNumber(key);
         const bool currentLayout = depth == 2 && IsNumber(entryName) && EqualsIgnoringAsciiCase(key, "path");
-        if (olderLayout || currentLayout) folders.push_back(text);
+        if (!olderLayout && !currentLayout) continue;
+        // A NUL would end the path where the system reads it: another folder.
+        if (text.find('\0') != std::string::npos) {
+            nulInPath = true;
+            continue;
+        }
+        folders.push_back(text);
     }
-    whole = sawList && depth == 0 && !strayClose && !tokens.Broken();
+    whole = sawList && depth == 0 && !strayClose && !tokens.Broken() && !nulInPath;
     return folders;
 }
 
@@ -167,7 +168,7 @@ std::string FindSteamImage(const std::string& steamPath) {
     std::string vdf;
     const std::string vdfPath =
         WithoutTrailingSeparators(steamPath) + kPathSeparator + "steamapps" + kPathSeparator + "libraryfolders.vdf";
-    if (!ReadSmallFile(vdfPath, vdf)) return image;
+    if (!ReadVdf(vdfPath, vdf)) return image;
     for (std::string folder : ParseSteamLibraryFolders(vdf)) {
         if (kPathSeparator != '/') std::replace(folder.begin(), folder.end(), '/', kPathSeparator);
         const std::string candidate = SteamImagePathIn(folder);

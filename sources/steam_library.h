@@ -13,10 +13,12 @@ namespace quarrow {
 // file. Both layouts are read: the current one, where each numbered block
 // holds a "path", and the older one, where each numbered key's value is the
 // path itself. Escapes \\ and \" are undone. Malformed text gives whatever
-// could be read before the damage; it never fails.
+// could be read before the damage; a path that holds a NUL is left out. It
+// never fails.
 std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText);
 // The same, and whole tells whether the text was a sound list: a
-// "libraryfolders" block, every block closed, no string left open.
+// "libraryfolders" block, every block closed, no string left open, no path
+// left out.
 std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool& whole);
 
 // folder + "\steamapps\common\Tomb Raider (I)\GAME.GOG", with the platform's

@@ -5,11 +5,13 @@
 #include <string_view>
 
 #include "ascii_case.h"
+#include "settings_json.h"
 
 namespace quarrow {
 namespace {
 
-constexpr std::size_t kMaxConfigBytes = 4 * 1024 * 1024;
+// A game's settings are a few KiB.
+constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 
 // Children of folder that are folders, as host paths.
 void AddSubfolders(const HostFileSystem& host, const std::string& folder, std::vector<std::string>& out) {
@@ -19,8 +21,9 @@ void AddSubfolders(const HostFileSystem& host, const std::string& folder, std::v
     }
 }
 
-bool IsFullPath(const std::string& path) {
-    return !path.empty() && path.front() == '/';
+// A NUL would end the path where the system reads it: another folder.
+bool IsFullPath(std::string_view path) {
+    return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
 }
 
 // Heroic keeps each game's settings in GamesConfig/<appName>.json:
@@ -31,21 +34,28 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
         if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
         const std::string path = HostJoin(folder, name);
         std::string text;
-        const PlaceCheck read = ReadHostFile(log.Host(), path, kMaxConfigBytes, text);
+        const PlaceCheck read = log.ReadSettings(path, kMaxConfigBytes, text);
         if (!read.Ok()) {
             log.Note(path, read);
             continue;
         }
-        const nlohmann::json settings = nlohmann::json::parse(text, nullptr, false);
+        bool tooDeep = false;
+        const nlohmann::json settings = ParseSettingsJson(text, tooDeep);
         if (!settings.is_object()) {
-            log.Note(path, PlaceOutcome::Malformed, "not Heroic's game settings");
+            log.Note(path, PlaceOutcome::Malformed,
+                     tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
+                             : "not Heroic's game settings");
             continue;
         }
         for (const auto& [game, values] : settings.items()) {
             if (!values.is_object()) continue;
             const auto prefix = values.find("winePrefix");
-            if (prefix != values.end() && prefix->is_string() && IsFullPath(prefix->get<std::string>())) {
-                out.push_back(prefix->get<std::string>());
+            std::string prefixPath;
+            if (prefix == values.end()) continue;
+            const JsonPath found = ReadJsonPath(*prefix, prefixPath);
+            if (found == JsonPath::Full) out.push_back(prefixPath);
+            if (found == JsonPath::Malformed) {
+                log.Note(path, PlaceOutcome::Malformed, "a winePrefix that is not a full path");
             }
         }
     }
@@ -55,11 +65,15 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
 // prefix on a line "  prefix: /home/deck/Games/gog-galaxy". No YAML library
 // is built for Windows, and this one line is all that is needed, so the
 // lines are scanned.
-void AddLutrisGamePrefixes(const HostFileSystem& host, const std::string& folder, std::vector<std::string>& out) {
-    for (const std::string& name : ListHostFolder(host, folder)) {
+void AddLutrisGamePrefixes(PlaceLog& log, const std::string& folder, std::vector<std::string>& out) {
+    for (const std::string& name : ListHostFolder(log.Host(), folder)) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".yml") continue;
         std::string text;
-        if (!ReadHostFile(host, HostJoin(folder, name), kMaxConfigBytes, text).Ok()) continue;
+        const std::string path = HostJoin(folder, name);
+        const PlaceCheck read = log.ReadSettings(path, kMaxConfigBytes, text);
+        // Only what stops the search is told; other files are not the game's.
+        if (read.outcome == PlaceOutcome::PassedOver) log.Note(path, read);
+        if (!read.Ok()) continue;
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
@@ -76,7 +90,7 @@ void AddLutrisGamePrefixes(const HostFileSystem& host, const std::string& folder
             if (line.size() >= 2 && (line.front() == '\'' || line.front() == '"') && line.back() == line.front()) {
                 line = line.substr(1, line.size() - 2);
             }
-            if (IsFullPath(std::string(line))) out.emplace_back(line);
+            if (IsFullPath(line)) out.emplace_back(line);
         }
     }
 }
@@ -113,7 +127,7 @@ std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
     for (const char* folder :
          {".local/share/lutris/games", ".config/lutris/games", ".var/app/net.lutris.Lutris/data/lutris/games",
           ".var/app/net.lutris.Lutris/config/lutris/games"}) {
-        AddLutrisGamePrefixes(host, HostJoin(home, folder), prefixes);
+        AddLutrisGamePrefixes(log, HostJoin(home, folder), prefixes);
     }
     AddSubfolders(host, HostJoin(home, "Games"), prefixes);
     return prefixes;

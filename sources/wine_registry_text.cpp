@@ -47,8 +47,9 @@ public:
         return true;
     }
     // A raw byte of the file; Wine writes none above ASCII, kept as it is.
+    // A NUL would end the path where the system reads it.
     bool Byte(char c) {
-        if (m_high != 0) return false;
+        if (m_high != 0 || c == '\0') return false;
         m_out.push_back(c);
         return true;
     }

@@ -5,16 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#ifdef __linux__
-#include <sys/mount.h>
-
-#include <cerrno>
-#include <cstring>
-#endif
-
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "output_file.h"
+#include "small_file_system.h"
 
 namespace quarrow::test {
 namespace {
@@ -182,7 +176,7 @@ const FailureCase kFailureCases[] = {
     {"FolderWhereAFileGoes",
      {{"DATA/", {}}, {"DATA/A/", {}}, {"DATA/A/K", PatternBytes(7, 9)}},
      Damage::None,
-     ExtractWriteFailed,
+     ExtractFolderInTheWay,
      {"DATA/A"}},
     {"FileDataPastTheEnd", {}, Damage::FileDataPastTheEnd, ExtractImageTruncated, {"DATA/A"}},
     {"DirectoryPastTheEnd", {}, Damage::DirectoryPastTheEnd, ExtractImageTruncated, {"DATA/SUB/S"}},
@@ -221,7 +215,7 @@ TEST(ReportedFailure, TheFirstFailureMetIsTheOneReported) {
         const char* blocked; // a folder where this file goes
         ExtractResult expected;
     };
-    for (const Case c : {Case{"DATA", "FMV/X", ExtractBadDirectory}, Case{"FMV", "DATA/A", ExtractWriteFailed}}) {
+    for (const Case c : {Case{"DATA", "FMV/X", ExtractBadDirectory}, Case{"FMV", "DATA/A", ExtractFolderInTheWay}}) {
         SCOPED_TRACE(c.damaged);
         HandImage image;
         const std::uint32_t data = image.Allocate();
@@ -240,41 +234,6 @@ TEST(ReportedFailure, TheFirstFailureMetIsTheOneReported) {
         EXPECT_EQ(dest.Extract(image.Finish()), c.expected);
     }
 }
-
-// A memory file system of a few hundred KiB, mounted for one test where
-// the system lets the test mount one (Linux, as root or in a namespace).
-class SmallFileSystem {
-public:
-    SmallFileSystem() : m_path(m_parent / "small") {
-#ifdef __linux__
-        if (MakeFolder(m_path) != FolderStatus::Created) throw std::runtime_error("cannot make " + m_path);
-        if (mount("tmpfs", m_path.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=512k") == 0) {
-            m_mounted = true;
-        } else {
-            m_whyNot = std::string("mount -t tmpfs failed: ") + std::strerror(errno);
-        }
-#else
-        m_whyNot = "no tmpfs on this system";
-#endif
-    }
-    ~SmallFileSystem() {
-#ifdef __linux__
-        if (m_mounted) umount2(m_path.c_str(), MNT_DETACH);
-#endif
-    }
-    SmallFileSystem(const SmallFileSystem&) = delete;
-    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    const std::string& WhyNot() const { return m_whyNot; }
-    const std::string& Path() const { return m_path; }
-
-private:
-    ScratchDir m_parent{"quarrow-small"};
-    std::string m_path;
-    bool m_mounted = false;
-    std::string m_whyNot;
-};
 
 TEST(ReportedFailure, AWriteThatFailsPartWayThroughAFileGivesWriteFailed) {
     SmallFileSystem small;

@@ -213,6 +213,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractBadIdentifier:
     case ExtractFolderFailed:
     case ExtractWriteFailed:
+    case ExtractFolderInTheWay:
     case ExtractImageTruncated:
     case ExtractBadDirectory:
     case ExtractStopped:
@@ -222,6 +223,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractNoRoom:     // the rest only from the imports, before they write
     case ExtractNothingToImport:
     case ExtractDestinationInSource:
+    case ExtractDestinationLink:
     case ExtractSectorDamaged: // only where a raw image's sectors are checked
         return false;
     }

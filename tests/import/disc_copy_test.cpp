@@ -10,7 +10,13 @@
 #include "import_job.h"
 #include "native_file.h"
 #include "scratch_dir.h"
+#include "small_file_system.h"
 #include "unreadable.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace quarrow::test {
 namespace {
@@ -90,12 +96,12 @@ TEST_F(DiscCopy, UnreadableFileFailsTheImportAfterEveryOtherFileIsCopied) {
     EXPECT_EQ(SnapshotTree(m_work.Path()), expected); // FMV too, and no temporary file
 }
 
-TEST_F(DiscCopy, UnwritableFileFailsTheImportAfterEveryOtherFileIsCopied) {
+TEST_F(DiscCopy, FolderInTheWayOfAFileFailsTheImportAfterEveryOtherFileIsCopied) {
     PlantTree(m_disc.Path(), m_fullDisc);
     // A folder where a disc file should go: nothing can be renamed over it.
     PlantTree(m_work.Path(), {{"DATA/CRED1.PCX/", {}}});
 
-    EXPECT_EQ(Import(), ExtractWriteFailed);
+    EXPECT_EQ(Import(), ExtractFolderInTheWay);
     Tree expected = m_fullDisc;
     expected.erase("DATA/CRED1.PCX");
     expected["DATA/CRED1.PCX/"];
@@ -122,6 +128,62 @@ TEST_F(DiscCopy, StopInTheMiddleOfAFileLeavesNoPartOfIt) {
 
     EXPECT_EQ(ImportDisc(m_disc.Path(), options), ExtractStopped);
     EXPECT_EQ(SnapshotTree(m_work.Path()), (Tree{{"DATA/", {}}, {"DATA/BIG.PHD", Bytes{4, 5}}}));
+}
+
+#ifndef _WIN32
+// Reads one file, but offers the kernel a descriptor of another (an empty
+// file): the kernel's copy then reports the end at once, as some pseudo file
+// systems do for a file that is not empty.
+class EndAtOnceStream : public SourceStream {
+public:
+    EndAtOnceStream(std::unique_ptr<SourceStream> inner, const std::string& empty)
+        : m_inner(std::move(inner)), m_empty(open(empty.c_str(), O_RDONLY | O_CLOEXEC)) {}
+    ~EndAtOnceStream() override {
+        if (m_empty >= 0) close(m_empty);
+    }
+    EndAtOnceStream(const EndAtOnceStream&) = delete;
+    EndAtOnceStream& operator=(const EndAtOnceStream&) = delete;
+
+    std::int64_t Read(void* buffer, std::size_t size) override { return m_inner->Read(buffer, size); }
+    int Descriptor() const override { return m_empty; }
+
+private:
+    std::unique_ptr<SourceStream> m_inner;
+    int m_empty;
+};
+
+TEST(FolderCopyKernel, ASourceThatEndsAtOnceThoughNotEmptyIsCopiedThroughMemory) {
+    ScratchDir disc("quarrow-disc");
+    ScratchDir work("quarrow-work");
+    const Bytes level = PatternBytes(3 * 1024 * 1024 + 5, 4); // more than one copy chunk
+    PlantTree(disc.Path(), {{"DATA/LEVEL1.PHD", level}, {"EMPTY", {}}});
+    ExtractOptions options;
+    ProgressReporter progress(options);
+    const std::string empty = disc / "EMPTY";
+    FolderCopy copy(work.Path(), progress, {}, [&empty](const std::string& path, SourceOpen& status) {
+        return std::make_unique<EndAtOnceStream>(OpenSourceFile(path, status), empty);
+    });
+    EXPECT_EQ(copy.Copy(disc / "DATA", "DATA", "DATA"), ExtractOk);
+    EXPECT_EQ(copy.Result(), ExtractOk);
+    EXPECT_EQ(SnapshotTree(work.Path()), (Tree{{"DATA/", {}}, {"DATA/LEVEL1.PHD", level}}));
+}
+#endif
+
+TEST(FolderCopyKernel, AFullDiskIsAWriteFailureNotAReadFailure) {
+    // Source and destination on one small file system, so that the kernel
+    // copies between them, and the disk fills part way through the file.
+    SmallFileSystem small("size=2m");
+    if (!small.Mounted()) GTEST_SKIP() << small.WhyNot();
+    const std::string disc = small.Path() + "/disc";
+    const std::string work = small.Path() + "/work";
+    PlantTree(disc, {{"DATA/BIG.PHD", PatternBytes(1200 * 1024, 5)}});
+    PlantTree(work, {{"KEEP", Bytes{1}}});
+    ExtractOptions options;
+    ProgressReporter progress(options);
+    FolderCopy copy(work, progress);
+    EXPECT_EQ(copy.Copy(disc + "/DATA", "DATA", "DATA"), ExtractOk);
+    EXPECT_EQ(copy.Result(), ExtractWriteFailed);
+    EXPECT_EQ(SnapshotTree(work), (Tree{{"DATA/", {}}, {"KEEP", Bytes{1}}})) << "no part of the file is left";
 }
 
 } // namespace

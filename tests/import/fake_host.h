@@ -6,15 +6,22 @@
 
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "host_file_system.h"
 #include "native_file.h"
 #include "scratch_dir.h"
 #include "sources.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace quarrow::test {
 
@@ -22,10 +29,12 @@ namespace quarrow::test {
 // and target, or variable and value.
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-// A place the locator must report having looked at, and what it found there.
+// A place the locator must report having looked at, and what it found there;
+// detail, when given, is a part of the words noted with it.
 struct Expect {
     std::string place;
     PlaceOutcome outcome;
+    std::string detail = {};
 };
 
 class FakeHost final : public HostFileSystem {
@@ -58,6 +67,24 @@ public:
         return !error;
     }
 
+    // A FIFO at hostPath, which blocks whoever opens it for reading without
+    // waiting. False where the system makes none.
+    bool Fifo(const std::string& hostPath) const {
+#ifdef _WIN32
+        (void)hostPath;
+        return false;
+#else
+        std::error_code error;
+        std::filesystem::create_directories(NativePath(Local(hostPath)).parent_path(), error);
+        return mkfifo(Local(hostPath).c_str(), 0644) == 0;
+#endif
+    }
+    // A sparse file of size bytes: the size a reader sees, without the disk.
+    void Sparse(const std::string& hostPath, std::uintmax_t size) const {
+        PlantText(hostPath, "");
+        std::filesystem::resize_file(NativePath(Local(hostPath)), size);
+    }
+
 private:
     ScratchDir m_root;
     std::string m_home = "/home/deck";
@@ -69,19 +96,14 @@ private:
 struct Noted {
     bool lookedAt = false;
     PlaceOutcome outcome = PlaceOutcome::Missing;
+    std::string detail;
 };
 
 inline Noted NotedFor(const SourceReport& report, const std::string& place) {
     for (const SearchedPlace& searched : report.searched) {
-        if (searched.place == place) return {true, searched.outcome};
+        if (searched.place == place) return {true, searched.outcome, searched.detail};
     }
     return {};
-}
-
-inline int CountOutcome(const SourceReport& report, PlaceOutcome outcome) {
-    int count = 0;
-    for (const SearchedPlace& searched : report.searched) count += searched.outcome == outcome ? 1 : 0;
-    return count;
 }
 
 inline std::string Describe(const SourceReport& report) {
@@ -91,6 +113,22 @@ inline std::string Describe(const SourceReport& report) {
                 searched.detail + "\n";
     }
     return text;
+}
+
+// Checks that each expected place was noted with its outcome (and words).
+inline void ExpectNoted(const SourceReport& report, const std::vector<Expect>& expected) {
+    for (const Expect& expect : expected) {
+        const Noted noted = NotedFor(report, expect.place);
+        EXPECT_TRUE(noted.lookedAt) << expect.place << "\n" << Describe(report);
+        EXPECT_EQ(noted.outcome, expect.outcome) << expect.place << "\n" << Describe(report);
+        EXPECT_NE(noted.detail.find(expect.detail), std::string::npos) << expect.place << "\n" << Describe(report);
+    }
+}
+
+inline int CountOutcome(const SourceReport& report, PlaceOutcome outcome) {
+    int count = 0;
+    for (const SearchedPlace& searched : report.searched) count += searched.outcome == outcome ? 1 : 0;
+    return count;
 }
 
 } // namespace quarrow::test

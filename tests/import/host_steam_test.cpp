@@ -170,6 +170,8 @@ TEST(HostSteamRoots, EveryRootIsLookedAtWhenNoneHoldsTheImage) {
                                   std::string("/home/deck/Library/Application Support/Steam")}) {
         EXPECT_EQ(NotedFor(report, root).outcome, PlaceOutcome::Missing) << root;
         EXPECT_TRUE(NotedFor(report, root).lookedAt) << root;
+        // A root passed over has no library list to read either.
+        EXPECT_FALSE(NotedFor(report, root + "/steamapps/libraryfolders.vdf").lookedAt) << root;
     }
 }
 

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "case_name.h"
+#include "image_writer.h"
 #include "import_job.h"
 #include "native_file.h"
 #include "scratch_dir.h"
@@ -179,6 +180,15 @@ const HostileFolder kHostileFolders[] = {
      {{"DATA/README", Bytes{1}}, {"DATA/X", Bytes{4}}, {"DATA/SUB/", {}}, {"DATA/\xC3\x89" "CRAN", Bytes{5}}},
      {{"DATA/readme", SkipReason::SameName}, {"DATA/X;1", SkipReason::SameName},
       {"DATA/SUB.", SkipReason::SameName}, {"DATA/\xC3\xA9" "cran", SkipReason::SameName}}},
+    {"DestinationDataMountedInsideTheSource",
+     [](DiscImport& d) {
+         // The destination's DATA, shown again below the source's DATA:
+         // copying it would write into what is being read, level by level.
+         fs::create_directory(d.Disc("DATA/SUB"));
+         fs::create_directory(d.Work() + "/DATA");
+         return d.Bind(d.Work() + "/DATA", d.Disc("DATA/SUB"));
+     },
+     ExtractOk, {}, {{"DATA/SUB", SkipReason::EnteredBefore}}},
     {"FolderMountedInsideItself",
      [](DiscImport& d) {
          // Looks like a plain folder, as a host's link does under Wine.
@@ -357,6 +367,33 @@ TEST(DiscImportGuards, DestinationFolderLinkedIntoTheSourceIsRefused) {
     EXPECT_TRUE(disc.DiscUnchanged());
 }
 #endif
+
+// DATA or FMV of the destination that is a link to a folder elsewhere: both
+// imports refuse it before they write anything, there or anywhere else.
+TEST(ImportGuards, DestinationFolderThatIsALinkIsRefusedBeforeWriting) {
+    ScratchDir image("quarrow-image");
+    const std::string imagePath = image / "GAME.GOG";
+    WriteBytes(imagePath, WrapRawMode1(BuildImage({{"DATA/CRED1.PCX;1", kCred}, {"FMV/INTRO.RPL;1", kIntro}})));
+    for (const char* linked : kImportedFolders) {
+        for (const bool fromDisc : {true, false}) {
+            SCOPED_TRACE(std::string(linked) + (fromDisc ? " from a disc" : " from an image"));
+            DiscImport disc;
+            ScratchDir elsewhere("quarrow-elsewhere");
+            std::error_code error;
+            fs::create_directory_symlink(NativePath(elsewhere.Path()), NativePath(JoinPath(disc.Work(), linked)),
+                                         error);
+            if (error) GTEST_SKIP() << "no symbolic links here";
+            const Tree before = SnapshotTree(disc.Work());
+
+            ExtractOptions options;
+            options.destination = disc.Work();
+            EXPECT_EQ(fromDisc ? ImportDisc(disc.Disc(), options) : ImportImage(imagePath, options),
+                      ExtractDestinationLink);
+            EXPECT_EQ(SnapshotTree(elsewhere.Path()), Tree{});
+            EXPECT_EQ(SnapshotTree(disc.Work()), before);
+        }
+    }
+}
 
 TEST(DiscImportGuards, NothingToImportFailsAndWritesNothing) {
     struct Case {

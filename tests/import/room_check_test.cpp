@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
+#include "native_file.h"
 #include "room_check.h"
 #include "scratch_dir.h"
 
@@ -47,6 +50,17 @@ TEST(RoomNeeded, CountsOnlyARegularFileAtTheTargetAsReplaced) {
     room.AddFile(1000, dest / "FOLDER");  // a folder is not replaced
     room.AddFile(1000, dest / "MISSING"); // nothing to give back
     EXPECT_EQ(room.Needed(), 3000 - 700 + 1000);
+}
+
+TEST(RoomNeeded, ALinkAtTheTargetGivesBackNothing) {
+    ScratchDir dest("quarrow-room");
+    PlantTree(dest.Path(), {{"ELSEWHERE/BIG", Bytes(700, 1)}});
+    std::error_code error;
+    std::filesystem::create_symlink("ELSEWHERE/BIG", NativePath(dest / "LINK"), error);
+    if (error) GTEST_SKIP() << "no symbolic links here";
+    RoomNeeded room;
+    room.AddFile(1000, dest / "LINK"); // the link is replaced, not the file it names
+    EXPECT_EQ(room.Needed(), 1000 + 1000);
 }
 
 TEST(FreeSpace, IsKnownForAFolderAndNotForAMissingOne) {

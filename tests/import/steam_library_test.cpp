@@ -78,6 +78,32 @@ TEST(ParseSteamLibraryFolders, ReadsBothLayoutsAndSurvivesDamage) {
     }
 }
 
+TEST(ParseSteamLibraryFolders, TellsWhetherTheListIsWhole) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool whole;
+        Folders expected;
+    };
+    const Case cases[] = {
+        {"current layout", kCurrentLayout, true, {"C:\\Program Files (x86)\\Steam", "D:\\SteamLibrary"}},
+        {"older layout", kOlderLayout, true, {"D:\\Games\\Steam", "E:\\Lib"}},
+        {"unclosed list", "\"libraryfolders\" { \"0\" { \"path\" \"/a\"", false, {"/a"}},
+        {"unclosed entry", "\"libraryfolders\" { \"0\" { \"path\" \"/a\" }", false, {"/a"}},
+        {"unterminated string", "\"libraryfolders\" { \"1\" \"/a\" \"2\" \"/b", false, {"/a"}},
+        {"stray closing brace", "\"libraryfolders\" { \"1\" \"/a\" } }", false, {"/a"}},
+        {"another list", R"("config" { "1" "/x" })", false, {}},
+        {"a path holding a NUL is left out", "\"libraryfolders\" { \"1\" \"/a\0/b\" \"2\" \"/c\" }"s, false,
+         {"/c"}},
+        {"a NUL between strings is space", "\"libraryfolders\"\0{\"1\"\0\"/a\"}"s, true, {"/a"}},
+    };
+    for (const Case& c : cases) {
+        bool whole = !c.whole;
+        EXPECT_EQ(ParseSteamLibraryFolders(c.text, whole), c.expected) << c.name;
+        EXPECT_EQ(whole, c.whole) << c.name;
+    }
+}
+
 TEST(ParseSteamLibraryFolders, JunkNeverBreaksIt) {
     // Nesting far deeper than any recursion could take.
     EXPECT_TRUE(ParseSteamLibraryFolders(std::string(1 << 20, '{')).empty());

@@ -84,6 +84,14 @@ const ReadCase kReadCases[] = {
      kHeader + "[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n\"path\"=\"C:\\\\Old\"\n"
                "[Software\\\\GOG.com\\\\Games\\\\1207663463] 2\n\"path\"=\"C:\\\\New\"\n",
      RegistryTextResult::Found, "C:\\New"},
+    {"KeyWrittenAgainWithoutTheValue",
+     kHeader + "[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n\"path\"=\"C:\\\\Old\"\n"
+               "[Software\\\\GOG.com\\\\Games\\\\1207663463] 2\n\"exe\"=\"x\"\n",
+     RegistryTextResult::NoValue, ""},
+    {"RawNulInTheValue",
+     kHeader + "[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n\"path\"=\"C:\\\\TR" + std::string(1, '\0') +
+         "\\\\GAME.GOG\"\n",
+     RegistryTextResult::Malformed, ""},
     {"NoHeader", "[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n\"path\"=\"C:\\\\TR\"\n",
      RegistryTextResult::Malformed, ""},
     {"UnendedValue", kHeader + "[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n\"path\"=\"C:\\\\TR\n",

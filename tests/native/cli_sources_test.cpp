@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include "child_process.h"
 #include "fake_home.h"
 #include "image_writer.h"
 #include "imported_game.h"
@@ -54,10 +57,14 @@ protected:
     }
     // Heroic's list names the game's folder; withImage puts GAME.GOG in it.
     void PlantHeroic(bool withImage) const {
-        const std::string list = "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"" +
-                                 (m_dir / kGogFolder) + "\", \"platform\": \"windows\"}]}";
-        PlantTree(m_dir.Path(), {{"home/.config/heroic/gog_store/installed.json", Bytes(list.begin(), list.end())}});
+        PlantHeroicList(m_dir / kGogFolder);
         if (withImage) PlantTree(m_dir.Path(), {{kGogFolder + "/GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    }
+    // installPath as it is written between the quotes of the JSON text.
+    void PlantHeroicList(const std::string& installPath) const {
+        const std::string list = "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"" +
+                                 installPath + "\", \"platform\": \"windows\"}]}";
+        PlantTree(m_dir.Path(), {{"home/.config/heroic/gog_store/installed.json", Bytes(list.begin(), list.end())}});
     }
 
     // quarrow with HOME at the fake home and no store client settings of the
@@ -229,6 +236,84 @@ TEST_F(CommandLineSources, InstallFolderRefusesWhatItCannotCopy) {
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
         EXPECT_EQ(SnapshotTree(m_dir.Path()), before) << "nothing written";
     }
+}
+
+TEST_F(CommandLineSources, APathHoldingANulIsRefusedWhereItIsRead) {
+    // Cut at the NUL, install_path names the image below, another file.
+    PlantTree(m_dir.Path(), {{kGogFolder + "/GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    PlantHeroicList(m_dir / (kGogFolder + "/GAME.GOG\\u0000"));
+
+    const RunResult status = Quarrow({"status"}, m_dir.Path());
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    const std::vector<std::string> lines = Lines(status.out);
+    ASSERT_GE(lines.size(), 3u) << status.out; // the three sources, then the folder
+    EXPECT_EQ(lines[0], "GOG    Not found");
+    EXPECT_EQ(lines[1], "Steam  Not found");
+    EXPECT_EQ(lines[2].rfind("CD     ", 0), 0u) << lines[2];
+
+    const RunResult json = Quarrow({"status", "--json"}, m_dir.Path());
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_FALSE(document.at("sources")[0].at("found").get<bool>()) << json.out;
+
+    const RunResult install = Quarrow({"install", "gog", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(install.exitCode, 1);
+    EXPECT_EQ(SnapshotTree(Dest()), Tree{});
+}
+
+TEST_F(CommandLineSources, ControlCharactersInFoundPathsAreShownEscaped) {
+    // A folder whose name forges a row, and a library whose name clears the screen.
+    const std::string forged = "home/Games/TR\nSteam  Ready to import  /x";
+    PlantTree(m_dir.Path(), {{forged + "/GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    PlantHeroicList(m_dir / "home/Games/TR\\nSteam  Ready to import  /x");
+    const std::string vdf = "\"libraryfolders\" { \"0\" { \"path\" \"/mnt/\x1b[2J\xc2\x9b\" } }";
+    PlantTree(m_dir.Path(), {{"home/.local/share/Steam/steamapps/libraryfolders.vdf", Bytes(vdf.begin(), vdf.end())}});
+
+    const RunResult status = Quarrow({"status", "--verbose"}, m_dir.Path());
+    ASSERT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_EQ(status.out.find('\x1b'), std::string::npos) << status.out;
+    EXPECT_EQ(status.out.find("\xc2\x9b"), std::string::npos) << status.out;
+    EXPECT_NE(status.out.find("/mnt/\\x1B[2J\\u009B"), std::string::npos) << status.out;
+    const std::vector<std::string> lines = Lines(status.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "GOG    Ready to import  " + m_dir / "home/Games/TR\\nSteam  Ready to import  /x/GAME.GOG");
+    int rows = 0;
+    for (const std::string& line : lines) rows += line.rfind("Steam  ", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(rows, 1) << status.out;
+
+    // The JSON output escapes them its own way and keeps the real name.
+    const RunResult json = Quarrow({"status", "--json"}, m_dir.Path());
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document.at("sources")[0].at("path"), m_dir / (forged + "/GAME.GOG"));
+}
+
+TEST_F(CommandLineSources, ARelativeHomeIsRefused) {
+    const RunResult run = RunProgram("env",
+                                     {"-u", "XDG_CONFIG_HOME", "-u", "XDG_DATA_HOME", "-u", "WINEPREFIX", "HOME=home",
+                                      QUARROW_CLI, "status", "-v"},
+                                     m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("malformed        HOME (not a full path: home)"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(m_dir / "home"), std::string::npos) << "nothing looked at below it\n" << run.out;
+}
+
+// A FIFO opened for reading waits for a writer; install and list must say
+// what it is at once instead. The bound only keeps a hang from stopping the run.
+TEST_F(CommandLineSources, InstallAndListOfAFifoFailAtOnce) {
+    const std::string fifo = m_dir / "GAME.GOG";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"install", fifo, "--dest", Dest()}, std::vector<std::string>{"list", fifo}}) {
+        SCOPED_TRACE(args[0]);
+        ChildProcess quarrow(QUARROW_CLI, args, m_dir.Path(), m_dir / "out", m_dir / "err");
+        ASSERT_TRUE(quarrow.Started());
+        ASSERT_TRUE(quarrow.WaitForEnd(std::chrono::seconds(60))) << "still waiting on the FIFO";
+        EXPECT_EQ(quarrow.ExitCode(), 1);
+        const Bytes err = ReadBytes(m_dir / "err");
+        EXPECT_EQ(std::string(err.begin(), err.end()), "quarrow: " + fifo + " is a FIFO, not an image file\n");
+    }
+    EXPECT_EQ(SnapshotTree(Dest()), Tree{});
 }
 
 } // namespace

@@ -1,0 +1,335 @@
+// The three locators against hostile homes: paths that hold a NUL, settings
+// files that are FIFOs, huge, or nested without end, more of them than any
+// home has, a relative HOME, and discs made of links. Every search must end
+// at once, find nothing it should not, and say what it passed over and why.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "case_name.h"
+#include "fake_host.h"
+#include "host_sources.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace quarrow::test {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string kTail = "/steamapps/common/Tomb Raider (I)/GAME.GOG";
+const std::string kNative = "/home/deck/.local/share/Steam";
+const std::string kVdf = kNative + "/steamapps/libraryfolders.vdf";
+const std::string kFlatpak = "/home/deck/.var/app/com.valvesoftware.Steam/.local/share/Steam";
+const std::string kHeroic = "/home/deck/.config/heroic/gog_store/installed.json";
+const std::string kGamesConfig = "/home/deck/.config/heroic/GamesConfig/";
+const std::string kPrefix = "/home/deck/prefix";
+const std::string kRegistry = kPrefix + "/system.reg";
+
+std::string Vdf(const std::vector<std::string>& libraries) {
+    std::string text = "\"libraryfolders\"\n{\n";
+    for (std::size_t i = 0; i < libraries.size(); ++i) {
+        text += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + libraries[i] + "\"\n\t}\n";
+    }
+    return text + "}\n";
+}
+
+std::string Installed(const std::string& installPath) {
+    return "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"" + installPath + "\"}]}";
+}
+
+std::string SystemReg(const std::string& values) {
+    return "WINE REGISTRY Version 2\n\n[Software\\\\GOG.com\\\\Games\\\\1207663463] 1700000000\n" + values + "\n";
+}
+
+struct HostileHome {
+    const char* name;
+    SourceId source;
+    std::function<bool(FakeHost&)> plant; // false: this system cannot make the home
+    std::string found;                   // host path of what the locator gives; empty for nothing
+    std::vector<Expect> noted;
+};
+
+bool Fifo(FakeHost& host, const std::string& path) {
+    return host.Fifo(path);
+}
+
+const HostileHome kHomes[] = {
+    // Paths holding a NUL: whatever reads them sees another, shorter path.
+    {"SteamLibraryWithANul", SourceId::Steam,
+     [](FakeHost& host) {
+         host.PlantText("/mnt/games" + kTail, "image");
+         host.PlantText(kVdf, Vdf({"/mnt/games\0/elsewhere"s}));
+         return true;
+     },
+     "", {{kVdf, PlaceOutcome::Malformed}}},
+    {"HeroicInstallPathWithANul", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText("/elsewhere/GAME.GOG", "another file");
+         host.PlantText(kHeroic, Installed("/elsewhere/GAME.GOG\\u0000"));
+         return true;
+     },
+     "", {{kHeroic, PlaceOutcome::Malformed, "install_path"}}},
+    {"RegistryValueWithARawNul", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetVariable("WINEPREFIX", kPrefix);
+         host.PlantText(kPrefix + "/drive_c/TR/GAME.GOG", "another file");
+         host.PlantText(kRegistry, SystemReg("\"path\"=\"C:\\\\TR\\\\GAME.GOG"s + '\0' + "\""));
+         return host.Link(kPrefix + "/dosdevices/c:", "../drive_c");
+     },
+     "", {{kRegistry, PlaceOutcome::Malformed}}},
+    {"HeroicWinePrefixWithANul", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText(kGamesConfig + "1.json", "{\"1\": {\"winePrefix\": \"/home/deck/.wine\\u0000x\"}}");
+         return true;
+     },
+     "", {{kGamesConfig + "1.json", PlaceOutcome::Malformed, "winePrefix"}}},
+
+    // FIFOs where settings files should be: opening one for reading waits for
+    // a writer that never comes.
+    {"SteamLibraryListThatIsAFifo", SourceId::Steam,
+     [](FakeHost& host) {
+         host.PlantText(kFlatpak + kTail, "image");
+         return Fifo(host, kVdf);
+     },
+     kFlatpak + kTail, {{kVdf, PlaceOutcome::Unreadable, "a FIFO"}}},
+    {"HeroicListThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kHeroic); }, "",
+     {{kHeroic, PlaceOutcome::Unreadable, "a FIFO"}}},
+    {"SystemRegThatIsAFifo", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetVariable("WINEPREFIX", kPrefix);
+         return Fifo(host, kRegistry);
+     },
+     "", {{kRegistry, PlaceOutcome::Unreadable, "a FIFO, not a file"}}},
+    {"MountTableThatIsAFifo", SourceId::Disc, [](FakeHost& host) { return Fifo(host, "/proc/self/mounts"); }, "",
+     {{"/proc/self/mounts", PlaceOutcome::Unreadable, "a FIFO"}}},
+
+    // Files larger than such a file ever is are passed over by their size,
+    // unread.
+    {"HugeSystemReg", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetVariable("WINEPREFIX", kPrefix);
+         host.Sparse(kRegistry, std::uintmax_t{4} << 30);
+         return true;
+     },
+     "", {{kRegistry, PlaceOutcome::PassedOver, "4.0 GiB"}}},
+    {"HugeSteamLibraryList", SourceId::Steam,
+     [](FakeHost& host) {
+         host.Sparse(kVdf, 2 << 20);
+         return true;
+     },
+     "", {{kVdf, PlaceOutcome::PassedOver, "2.0 MiB"}}},
+    {"HugeHeroicList", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kHeroic, 16 << 20);
+         return true;
+     },
+     "", {{kHeroic, PlaceOutcome::PassedOver, "16.0 MiB"}}},
+    {"HeroicListNestedWithoutEnd", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText(kHeroic, std::string(1 << 20, '['));
+         return true;
+     },
+     "", {{kHeroic, PlaceOutcome::Malformed, "nested deeper"}}},
+    {"GameSettingsNestedWithoutEnd", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText(kGamesConfig + "1.json", "{\"1\": " + std::string(100, '[') + std::string(100, ']') + "}");
+         return true;
+     },
+     "", {{kGamesConfig + "1.json", PlaceOutcome::Malformed, "nested deeper"}}},
+
+    // More settings files and prefixes than one search reads.
+    {"ThousandsOfGameSettings", SourceId::Gog,
+     [](FakeHost& host) {
+         Tree files;
+         for (int i = 0; i <= 1000; ++i) {
+             char name[16];
+             std::snprintf(name, sizeof name, "g%04d.json", i);
+             files[kGamesConfig.substr(1) + name] = Bytes{'{', '}'};
+         }
+         host.Plant(files);
+         return true;
+     },
+     "", {{kGamesConfig + "g1000.json", PlaceOutcome::PassedOver, "1000 files"}}},
+    {"PrefixesOfLargeRegistries", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetVariable("WINEPREFIX", kPrefix);
+         for (const char* prefix : {"/home/deck/prefix", "/home/deck/.wine", "/home/deck/Games/a"}) {
+             host.Sparse(prefix + "/system.reg"s, 30 << 20);
+         }
+         return true;
+     },
+     "", {{"/home/deck/Games/a/system.reg", PlaceOutcome::PassedOver, "read 64.0 MiB"}}},
+    {"HundredsOfPrefixes", SourceId::Gog,
+     [](FakeHost& host) {
+         Tree folders;
+         for (int i = 0; i <= 500; ++i) {
+             char name[16];
+             std::snprintf(name, sizeof name, "p%03d/", i);
+             folders["home/deck/Games/"s + name] = {};
+         }
+         host.Plant(folders);
+         return true;
+     },
+     // ~/.wine comes first, so the 500th of ~/Games is the one past the limit.
+     "", {{"/home/deck/Games/p499", PlaceOutcome::PassedOver, "and 1 more"}}},
+
+    // A relative HOME would be taken from wherever quarrow was started.
+    {"RelativeHomeForSteam", SourceId::Steam,
+     [](FakeHost& host) {
+         host.SetHome("home/deck");
+         return true;
+     },
+     "", {{"HOME", PlaceOutcome::Malformed, "home/deck"}}},
+    {"RelativeHomeForGog", SourceId::Gog,
+     [](FakeHost& host) {
+         host.SetHome("home/deck");
+         return true;
+     },
+     "", {{"HOME", PlaceOutcome::Malformed}}},
+
+    // A disc the copy would not take, for it never follows a link.
+    {"DiscWhoseDataIsALink", SourceId::Disc,
+     [](FakeHost& host) {
+         host.PlantText("/srv/copy/DATA/CRED1.PCX", "x");
+         host.PlantText("/media/deck/B/DATA/CRED1.PCX", "x");
+         return host.Link("/media/deck/A/DATA", "../../../srv/copy/DATA");
+     },
+     "/media/deck/B", {{"/media/deck/A", PlaceOutcome::ImageAbsent}}},
+    {"DiscWhoseMarkerIsALink", SourceId::Disc,
+     [](FakeHost& host) {
+         host.PlantText("/media/deck/B/DATA/CRED1.PCX", "x");
+         host.PlantText("/media/deck/A/DATA/TITLE.PCX", "x");
+         return host.Link("/media/deck/A/DATA/CRED1.PCX", "../../B/DATA/CRED1.PCX");
+     },
+     "/media/deck/B", {{"/media/deck/A", PlaceOutcome::ImageAbsent}}},
+    {"DiscWithARealDataBesideALinkedOne", SourceId::Disc,
+     [](FakeHost& host) {
+         host.PlantText("/media/deck/A/data/CRED1.PCX", "x");
+         return host.Link("/media/deck/A/DATA", "data");
+     },
+     "/media/deck/A", {}},
+};
+
+SourceReport Find(SourceId source, const HostFileSystem& host) {
+    switch (source) {
+    case SourceId::Gog: return FindHostGogImage(host);
+    case SourceId::Steam: return FindHostSteamImage(host);
+    case SourceId::Disc: break;
+    }
+    return FindHostDisc(host);
+}
+
+class HostileHomes : public ::testing::TestWithParam<HostileHome> {};
+
+TEST_P(HostileHomes, EndFindNothingTheyShouldNotAndSayWhatWasPassedOver) {
+    const HostileHome& c = GetParam();
+    FakeHost host;
+    host.SetVariable("USER", "deck");
+    if (!c.plant(host)) GTEST_SKIP() << "this system cannot make the home";
+
+    const SourceReport report = Find(c.source, host);
+    EXPECT_EQ(report.path, c.found.empty() ? "" : host.Local(c.found)) << Describe(report);
+    ExpectNoted(report, c.noted);
+    for (const SearchedPlace& place : report.searched) {
+        EXPECT_EQ(place.place.find('\0'), std::string::npos) << "a place noted with a NUL\n" << Describe(report);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Homes, HostileHomes, ::testing::ValuesIn(kHomes), CaseName());
+
+#ifndef _WIN32
+// The fake home, except that a file becomes a FIFO once its path has been
+// asked for: a settings file swapped between a check and the open.
+class SwappingHost final : public HostFileSystem {
+public:
+    SwappingHost(const FakeHost& host, std::string swapped) : m_host(host), m_swapped(std::move(swapped)) {}
+
+    std::string Home() const override { return m_host.Home(); }
+    std::string Variable(const std::string& name) const override { return m_host.Variable(name); }
+    std::string Local(const std::string& hostPath) const override {
+        if (hostPath == m_swapped && m_asked++ == 1) {
+            std::filesystem::remove(m_host.Local(hostPath));
+            m_host.Fifo(hostPath);
+        }
+        return m_host.Local(hostPath);
+    }
+
+private:
+    const FakeHost& m_host;
+    std::string m_swapped;
+    mutable int m_asked = 0;
+};
+
+TEST(HostileHomeRaces, SettingsFileSwappedForAFifoAfterItsCheckDoesNotHang) {
+    FakeHost host;
+    host.SetVariable("WINEPREFIX", kPrefix);
+    host.PlantText(kRegistry, SystemReg("\"path\"=\"C:\\\\TR\""));
+    const SwappingHost swapping(host, kRegistry);
+
+    // Should the search wait on the FIFO, a writer that comes and goes after
+    // a while ends the wait, so that the test fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::atomic<bool> rescued = false;
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        while (!done) {
+            const int fd = open(host.Local(kRegistry).c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                rescued = true;
+                close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const SourceReport report = FindHostGogImage(swapping);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(rescued) << "the search waited on a FIFO";
+    EXPECT_FALSE(report.Found());
+}
+#endif
+
+// The "same as earlier" check keeps what it has seen in a hash set; a list of
+// five thousand libraries, each looked at once, is no work at all. (Compared
+// pair by pair, it took minutes.)
+TEST(HostileHomeSizes, FiveThousandLibrariesAreEachLookedInOnce) {
+    FakeHost host;
+    std::vector<std::string> libraries;
+    Tree folders;
+    for (int i = 0; i < 5000; ++i) {
+        libraries.push_back("/mnt/lib" + std::to_string(i));
+        folders["mnt/lib" + std::to_string(i) + "/"] = {};
+    }
+    host.Plant(folders);
+    host.PlantText(libraries.back() + kTail, "image");
+    libraries.insert(libraries.begin() + 2500, libraries.front()); // listed twice
+    host.PlantText(kVdf, Vdf(libraries));
+
+    const SourceReport report = FindHostSteamImage(host);
+    EXPECT_EQ(report.path, host.Local("/mnt/lib4999" + kTail)) << Describe(report);
+    EXPECT_EQ(CountOutcome(report, PlaceOutcome::ImageAbsent), 1 + 4999) << "the root and each library but the last";
+    EXPECT_EQ(CountOutcome(report, PlaceOutcome::SameAsEarlier), 1);
+    ExpectNoted(report, {{kVdf, PlaceOutcome::Followed, "lists 5001 libraries"}});
+}
+
+TEST(HostileHomeWords, OneLibraryIsOneLibrary) {
+    FakeHost host;
+    host.PlantText(kVdf, Vdf({kNative}));
+    ExpectNoted(FindHostSteamImage(host), {{kVdf, PlaceOutcome::Followed, "lists 1 library"}});
+}
+
+} // namespace
+} // namespace quarrow::test
