@@ -34,6 +34,9 @@ public:
     // What the sector checks of the reads since the last call found, and a
     // fresh start. Readers that check nothing find nothing.
     virtual SectorChecks TakeSectorChecks() { return {}; }
+    // The same, left in place: a caller can tell whether one read met a
+    // damaged sector without taking the count from whoever takes it.
+    virtual SectorChecks PeekSectorChecks() const { return {}; }
 };
 
 // Where the user data sits in each sector of an image file.

@@ -24,6 +24,7 @@ public:
     // mended; a sector the image ends inside counts as damaged.
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     SectorChecks TakeSectorChecks() override;
+    SectorChecks PeekSectorChecks() const override { return m_checks; }
 
 private:
     std::uint32_t ReadBlock(std::uint32_t offset, std::uint32_t count, unsigned char* out);

@@ -118,12 +118,13 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{{"", 1, 0, 0}};
      },
      ExtractOk, kWhole},
+    // What a damaged directory sector lists is refused by name, never written.
     {"UnmendableDirectoryFails", false,
      [](Bytes& raw, const Game& g) {
          DamageSector(raw, g.dataDirectory, SectorDamage::Unmendable);
-         return std::vector<Finding>{{"", 0, 1, g.dataDirectory}};
+         return std::vector<Finding>{{"", 0, 1, g.dataDirectory}, {"DATA/A", 0, 1, 0}, {"DATA/B", 0, 1, 0}};
      },
-     ExtractSectorDamaged, kWhole},
+     ExtractSectorDamaged, Without(Without(kWhole, "DATA/A"), "DATA/B")},
     {"SectorsWithoutCodesAreTakenAsTheyAre", false,
      [](Bytes& raw, const Game& g) {
          for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);

@@ -202,6 +202,7 @@ struct VerifyCase {
     std::uint64_t afterVolume = 0;
     PlainEdit editPlain = nullptr;        // before the volume is wrapped
     std::optional<std::uint32_t> volume = kVolumeSectors; // none: the descriptor cannot be read
+    ExtractResult walk = ExtractOk; // with a volume
 };
 
 constexpr SectorMode kMode1 = SectorMode::Mode1;
@@ -213,9 +214,9 @@ const VerifyCase kVerifyCases[] = {
     {"OneByteOfAFile", kMode1, FlipUserByte(22, 1000), {31, 1, 0, 0}, {"22x1 repairable DATA/CRED1.PCX;1"}},
     {"RunAcrossBothExtentsOfAFile", kMode2, Burst(25, 29), {27, 0, 5, 0},
      {"25x2 damaged/codes FMV/INTRO.AVI;1", "27x1 damaged/codes -", "28x2 damaged/codes FMV/INTRO.AVI;1"}},
+    // What a damaged folder lists is not trusted: the walk stops there.
     {"RunAcrossFoldersAndFiles", kMode1, Burst(18, 24), {25, 0, 7, 0},
-     {"18x1 damaged/codes /", "19x1 damaged/codes DATA/", "20x1 damaged/codes FMV/",
-      "21x3 damaged/codes DATA/CRED1.PCX;1", "24x1 damaged/codes DATA/SHARED.DAT;1 & DATA/TWIN.DAT;1"}},
+     {"18x1 damaged/codes /", "19x6 damaged/codes -"}, 0, nullptr, kVolumeSectors, ExtractSectorDamaged},
     {"Terminator", kMode1, Burst(17, 17), {31, 0, 1, 0}, {"17x1 damaged/codes <descriptors>"}},
     // The root's location is wrong until mended: the walk must see it mended.
     {"RepairableDescriptor", kMode1, Both(FlipUserByte(16, 158, 0x01), Burst(22, 22)), {30, 1, 1, 0},
@@ -268,7 +269,7 @@ TEST_P(ImageVerify, CountsEachKindAndNamesTheOwners) {
     EXPECT_EQ(result.volumeSectors, c.volume);
     EXPECT_EQ(result.ownersKnown, c.volume.has_value());
     if (result.ownersKnown) {
-        EXPECT_EQ(result.walkResult, ExtractOk);
+        EXPECT_EQ(result.walkResult, c.walk);
     }
     const Counts counts{result.counts.intact, result.counts.repairable, result.counts.damaged,
                         result.counts.unprotected};

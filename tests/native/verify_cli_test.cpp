@@ -175,7 +175,8 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
     const nlohmann::json& repairable = document["findings"][0];
     EXPECT_EQ(repairable["kind"], "repairable");
     EXPECT_TRUE(repairable["fault"].is_null());
-    EXPECT_EQ(repairable["owners"], nlohmann::json::parse(R"([{"kind": "file", "path": "DATA/CRED1.PCX;1"}])"));
+    EXPECT_EQ(repairable["owners"], nlohmann::json::parse(R"([{"kind": "file", "path": "DATA/CRED1.PCX;1", "imported": true}])"));
+    EXPECT_FALSE(repairable.contains("moreOwners")); // only where owners go unlisted
     const nlohmann::json& damaged = document["findings"][1];
     EXPECT_EQ(damaged["first"], odd);
     EXPECT_EQ(damaged["count"], 1);
