@@ -107,17 +107,22 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
+    // A record in a damaged sector is refused, so its size counts for nothing.
     RoomNeeded room;
+    reader->TakeSectorChecks();
     const ExtractResult walk = WalkTree(*reader, [&](const TreeEntry& entry) {
         if (StopRequested(options)) return WalkStep::Stop;
-        if (entry.problem != ExtractOk || !IsWantedPath(entry.path)) return WalkStep::Skip;
+        if (entry.problem != ExtractOk || entry.recordDamaged || !IsWantedPath(entry.path)) return WalkStep::Skip;
         if (!entry.isDirectory) room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
         return WalkStep::Take;
     });
     if (walk == ExtractNotPrimaryVolume || walk == ExtractBadIdentifier || walk == ExtractStopped) return walk;
+    // The extraction names what damaged sectors keep out, even when that is
+    // every file.
+    const bool damaged = reader->TakeSectorChecks().damaged != 0;
     // An image of another disc: saying "done" would send the player off to
     // a game that cannot start.
-    if (room.Files() == 0) return walk != ExtractOk ? walk : ExtractNothingToImport;
+    if (room.Files() == 0 && !damaged) return walk != ExtractOk ? walk : ExtractNothingToImport;
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
     return ExtractTree(*reader, IsWantedPath, options);
