@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "file_reader.h"
+#include "sector_layout_detect.h"
 #include "image_writer.h"
 #include "native_file.h"
 #include "scratch_dir.h"
@@ -221,10 +222,11 @@ class DetectLayout : public ::testing::TestWithParam<DetectCase> {};
 
 TEST_P(DetectLayout, TellsTheLayoutFromSyncAndModeByte) {
     ScratchDir dir("quarrow-detect");
-    WriteBytes(dir / "image", GetParam().image());
+    const Bytes image = GetParam().image();
+    WriteBytes(dir / "image", image);
     std::FILE* file = OpenFile(dir / "image", "rb");
     ASSERT_NE(file, nullptr);
-    const SectorLayout layout = DetectSectorLayout(file);
+    const SectorLayout layout = DetectSectorLayout(file, image.size()).layout;
     std::fclose(file);
     EXPECT_EQ(layout.sectorSize, GetParam().expected.sectorSize);
     EXPECT_EQ(layout.dataSize, GetParam().expected.dataSize);
