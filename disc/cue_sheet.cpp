@@ -209,22 +209,22 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
         return search;
     }
 
-    // Its byte start: the tracks before it in the same file, each at its
-    // own sector size, then its pregap.
+    // Its byte start: INDEX times count frames from the start of the file,
+    // each frame as large as the sectors of the track it lies in.
     std::uint64_t position = 0;
-    const CueTrack* previous = nullptr;
-    for (auto track = sheet.tracks.begin(); track != data; ++track) {
+    std::uint64_t frame = 0;
+    std::uint32_t frameSize = 0;
+    for (auto track = sheet.tracks.begin(); track != std::next(data); ++track) {
         if (track->file != data->file) continue;
-        if (previous != nullptr) position += (BeginOf(*track) - BeginOf(*previous)) * SectorSizeOf(previous->mode);
-        previous = &*track;
-    }
-    if (previous != nullptr) {
-        if (BeginOf(*data) < BeginOf(*previous)) {
-            search.error = "the cue sheet " + probe.path + " has track " + std::to_string(data->number) +
-                           " begin before track " + std::to_string(previous->number) + " in the same file";
+        if (frameSize == 0) frameSize = SectorSizeOf(track->mode); // what lies before the file's first track
+        if (BeginOf(*track) < frame) {
+            search.error = "the cue sheet " + probe.path + " has track " + std::to_string(track->number) +
+                           " begin before the track ahead of it in the same file";
             return search;
         }
-        position += (BeginOf(*data) - BeginOf(*previous)) * SectorSizeOf(previous->mode);
+        position += (BeginOf(*track) - frame) * frameSize;
+        frame = BeginOf(*track);
+        frameSize = SectorSizeOf(track->mode);
     }
     const std::uint32_t sectorSize = mode->layout.sectorSize;
     const std::uint64_t start = position + (*data->index1 - BeginOf(*data)) * sectorSize;
