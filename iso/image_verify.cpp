@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "data_track.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -27,8 +28,8 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // the volume and the owners of its sectors. The sectors are read checked,
 // so a repairable descriptor or directory record is read as it was written.
 // Leaves both unknown otherwise (damaged, or not ISO 9660).
-void ReadVolume(const std::string& imagePath, const PathFilter& imports, VerifyResult& result) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::Checked);
+void ReadVolume(const DataTrack& track, const PathFilter& imports, VerifyResult& result) {
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
     if (!reader) return;
     unsigned char descriptor[kLogicalSectorSize];
     if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
@@ -176,13 +177,17 @@ std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<
 // Reads the sectors of the ranges once, in blocks, and judges each. The
 // file may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
-VerifyStatus JudgeSectors(std::FILE* file, const std::vector<SectorRange>& ranges, const VerifyOptions& options,
-                          VerifyResult& result) {
+VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::vector<SectorRange>& ranges,
+                          const VerifyOptions& options, VerifyResult& result) {
     std::uint64_t total = 0;
     for (const SectorRange& range : ranges) {
         if (range.first < result.imageSectors) total += std::min(range.end, result.imageSectors) - range.first;
     }
-    std::vector<unsigned char> block;
+    const std::uint32_t stride = track.layout.sectorSize;
+    // A sector with subchannel is whole without it.
+    const std::size_t needed = std::min(stride, kRawSectorSize);
+    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * stride);
+    unsigned char scratch[kRawSectorSize];
     Tally tally(result);
     ProgressPacer progress(options, total);
     std::clearerr(file);
@@ -191,24 +196,24 @@ VerifyStatus JudgeSectors(std::FILE* file, const std::vector<SectorRange>& range
     for (const SectorRange& range : ranges) {
         const std::uint64_t present = std::min(range.end, std::max(range.first, result.imageSectors));
         std::uint64_t sector = range.first;
-        if (sector < present && !SeekFile(file, sector * kRawSectorSize)) return VerifyStatus::ReadFailed;
+        if (sector < present && !SeekFile(file, track.start + sector * stride)) return VerifyStatus::ReadFailed;
         while (sector < present) {
             if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
             const std::size_t wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) * kRawSectorSize;
-            if (block.size() < wanted) block.resize(std::size_t{kSectorsPerBlock} * kRawSectorSize);
+                static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) * stride;
             const std::size_t got = std::fread(block.data(), 1, wanted, file);
-            const std::size_t whole = got / kRawSectorSize;
+            std::size_t whole = got / stride;
+            if (got % stride >= needed) ++whole;
             for (std::size_t i = 0; i < whole; ++i) {
-                const std::uint64_t index = sector + i;
-                tally.Add(index,
-                          CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode));
+                const auto index = static_cast<std::uint32_t>(sector + i);
+                unsigned char* const raw = WholeSector(block.data() + i * stride, stride, index, result.mode, scratch);
+                tally.Add(index, CheckSector(raw, index, result.mode));
             }
             sector += whole;
             done += whole;
             if (got < wanted) {
                 if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
-                if (got % kRawSectorSize != 0) {
+                if (got % stride != 0 && got % stride < needed) {
                     tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
                     ++done;
                 }
@@ -229,26 +234,33 @@ VerifyStatus JudgeSectors(std::FILE* file, const std::vector<SectorRange>& range
 
 VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options) {
     VerifyResult result;
+    const DataTrackSearch search = FindDataTrack(imagePath);
+    if (!search.track) {
+        result.status = VerifyStatus::CannotOpen;
+        result.error = search.error;
+        return result;
+    }
+    const DataTrack& track = *search.track;
+    result.notes = track.notes;
+    result.kind = track.kind;
     std::error_code error;
-    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(imagePath), error);
-    const FileHandle file(error ? nullptr : OpenFile(imagePath, "rb"));
+    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
+    const FileHandle file(error ? nullptr : OpenTrackFile(track));
     if (!file) {
         result.status = VerifyStatus::CannotOpen;
         return result;
     }
-    result.layout = DetectSectorLayout(file.get());
-    if (!HasSectorCodes(result.layout)) {
-        // A plain image carries no codes: nothing more to read.
-        if (std::ferror(file.get()) != 0) result.status = VerifyStatus::ReadFailed;
-        return result;
-    }
+    result.layout = track.layout;
+    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);
-    result.imageSectors = (fileSize + kRawSectorSize - 1) / kRawSectorSize;
+    const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
+    result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
+    if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
 
-    ReadVolume(imagePath, options.imports, result);
+    ReadVolume(track, options.imports, result);
     const std::vector<SectorRange> ranges = SectorsToJudge(result);
-    result.status = JudgeSectors(file.get(), ranges, options, result);
+    result.status = JudgeSectors(file.get(), track, ranges, options, result);
     result.afterVolume = UnjudgedAfterVolume(result, ranges);
     return result;
 }
