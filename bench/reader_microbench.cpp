@@ -146,7 +146,24 @@ void EdcWideCarrylessMultiply(benchmark::State& state) {
 void CheckIntactSector(benchmark::State& state) {
     std::vector<unsigned char> sector = IntactSector();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(quarrow::CheckSector(sector.data(), 1000, quarrow::SectorMode::Mode1));
+        benchmark::DoNotOptimize(quarrow::CheckSector(sector.data(), 1000, quarrow::SectorMode::Mode1, {}));
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kRawSector);
+}
+
+// A sector whose user data and codes are noise: what every sector of an
+// image damaged throughout costs.
+void CheckNoiseSector(benchmark::State& state) {
+    std::vector<unsigned char> sector = IntactSector();
+    std::uint32_t x = 12345;
+    for (std::size_t i = 16; i < sector.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        sector[i] = static_cast<unsigned char>(x);
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(quarrow::CheckSector(sector.data(), 1000, quarrow::SectorMode::Mode1, {}));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kRawSector);
 }
@@ -155,6 +172,7 @@ BENCHMARK(EdcTables);
 BENCHMARK(EdcCarrylessMultiply);
 BENCHMARK(EdcWideCarrylessMultiply);
 BENCHMARK(CheckIntactSector);
+BENCHMARK(CheckNoiseSector);
 
 // Keeps the median real time of every benchmark for the closing ratio.
 class MedianKeeper : public benchmark::ConsoleReporter {

@@ -13,6 +13,10 @@
 # The sector checks, against the same baseline
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER --verify
 #   A  quarrow verify GAME.GOG
+# The sector checks of an image damaged throughout (spoil_image: noise in
+# every sector after its header), against verify of the sound image
+#   A  quarrow verify DAMAGED.GOG
+#   B  quarrow verify GAME.GOG
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
@@ -178,6 +182,23 @@ if [ "$image_part" = 1 ]; then
     echo "output checked: install --verify's DATA and FMV equal the source tree; verify finds every sector intact"
     compare "install --verify" "install --verify" run_verified baseline run_b "$plain_bytes" 1.50
     compare "verify" "quarrow verify" run_verify baseline run_b "$plain_bytes" 1.50
+
+    # Every sector of this copy is beyond mending: verify must give each up
+    # quickly, not run it through every round of the parity.
+    echo "== making the image damaged throughout"
+    "$bin/bench/spoil_image" "$image" "$work/DAMAGED.GOG"
+    cat "$work/DAMAGED.GOG" >/dev/null
+    run_verify_damaged() {
+      timed "$1" "$quarrow" verify "$work/DAMAGED.GOG"
+    }
+    status=0
+    "$quarrow" verify "$work/DAMAGED.GOG" >"$work/verify.txt" || status=$?
+    sectors=$((image_bytes / 2352))
+    [ "$status" = 1 ] && grep -Eq "^Damaged: +$sectors\$" "$work/verify.txt" ||
+      { cat "$work/verify.txt" >&2; echo "verify does not find every sector of the spoilt image damaged" >&2; exit 1; }
+    echo "output checked: verify finds all $sectors sectors of the spoilt image damaged"
+    compare "verify of an image damaged throughout" "verify damaged" run_verify_damaged "verify_sound" run_verify \
+      "$plain_bytes" 5.00
   fi
 fi
 

@@ -3,6 +3,7 @@
 // those codes.
 
 #include <cstdint>
+#include <functional>
 
 namespace quarrow {
 
@@ -20,7 +21,7 @@ enum class SectorKind : std::uint8_t {
     Intact,      // the EDC holds over the bytes as they are
     Repairable,  // mended: the P and Q parity put right what the EDC found wrong
     Damaged,     // wrong beyond what the codes can put right
-    Unprotected, // no codes to judge by: EDC and parity are all zero
+    Unprotected, // no codes to judge by: EDC and parity are all zero, in an image saved without them
 };
 
 // Why a sector is damaged.
@@ -40,11 +41,40 @@ struct SectorVerdict {
     friend bool operator==(const SectorVerdict&, const SectorVerdict&) = default;
 };
 
+// Whether an image was written with its sector codes, as a sample of its
+// sectors tells: one sector alone cannot.
+enum class ImageCodes : std::uint8_t {
+    Written, // codes of zeros over data that is not are a hole: the sector is damaged
+    Absent,  // saved without codes as a whole: such sectors are unprotected
+};
+
+// What is known of a sector beyond its own bytes.
+struct SectorContext {
+    ImageCodes codes = ImageCodes::Written;
+    // Puts the first 16 bytes (sync and header) of the sector at index, as
+    // the image holds them, at header; false where the image has none. Asked
+    // only of the neighbours of a Mode 2 sector whose header alone is wrong
+    // by one address byte: a neighbour that names a sector as far off shows
+    // the image shifted, not a byte spoilt. Unset: the sector stands alone.
+    std::function<bool(std::uint32_t index, unsigned char* header)> readHeader;
+};
+
 // Judges the sector that sits at index in an image of the given mode. A
 // repairable sector is mended in place, so its user data can be used; a
-// damaged one may be left part mended. A Mode 2 Form 2 sector has an
-// optional EDC and no parity, so it is intact, unprotected or damaged.
-SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode mode);
+// sector the codes cannot mend is left as it was read. A Mode 2 Form 2
+// sector has an optional EDC and no parity, so it is intact, unprotected
+// (no EDC) or damaged.
+SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode mode,
+                          const SectorContext& context);
+
+// What one sector shows of the image's codes, for the sample that decides
+// ImageCodes.
+enum class CodesSeen : std::uint8_t {
+    Holding, // codes that are not all zero, and the EDC holds
+    Zero,    // codes of zeros over data they do not fit (Form 2, whose EDC is optional, aside)
+    Unknown, // anything else: a damaged sector, or one of zeros whose codes are zero too
+};
+CodesSeen SeeSectorCodes(const unsigned char* sector, SectorMode mode);
 
 // For image writers: the sync pattern, the address of index and the mode
 // byte; then, once the subheader and user data are in place, the EDC and

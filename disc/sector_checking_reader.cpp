@@ -20,6 +20,7 @@ SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE
       m_file(file),
       m_start(start),
       m_end(sectors == 0 ? UINT64_MAX : sectors * layout.dataSize),
+      m_context(ImageSectorContext(file, m_mode, start, layout.sectorSize)),
       m_sector{} {}
 
 SectorCheckingReader::~SectorCheckingReader() {
@@ -82,7 +83,7 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
             NoteDamaged(first + i, SectorFault::Incomplete);
         } else {
             unsigned char* const sector = WholeSector(stored, stride, first + i, m_mode, m_sector);
-            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode);
+            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode, m_context);
             if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
             if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
             // Mended bytes are the ones handed on.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "file_reader.h"
+#include "sector_context.h"
 
 namespace quarrow {
 
@@ -23,8 +24,8 @@ public:
     SectorCheckingReader& operator=(const SectorCheckingReader&) = delete;
 
     // Reads whole sectors, so every sector that lends a byte is checked. A
-    // damaged sector's bytes are delivered as they are, a mended one's as
-    // mended; a sector the image ends inside counts as damaged.
+    // damaged sector's bytes are delivered as they were read, a mended one's
+    // as mended; a sector the image ends inside counts as damaged.
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     SectorChecks TakeSectorChecks() override;
     SectorChecks PeekSectorChecks() const override { return m_checks; }
@@ -38,6 +39,7 @@ private:
     std::FILE* m_file;
     std::uint64_t m_start;
     std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
+    SectorContext m_context; // reads neighbours through m_file; after m_start
     std::vector<unsigned char> m_raw; // the raw sectors of one block read
     unsigned char m_sector[kRawSectorSize]; // a headerless sector made whole
     SectorChecks m_checks;

@@ -128,7 +128,7 @@ std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, 
         bool told = false;
         for (const SectorMode mode : {SectorMode::Mode1, SectorMode::Mode2}) {
             std::memcpy(copy, raw.data(), sizeof copy);
-            const SectorVerdict verdict = CheckSector(copy, static_cast<std::uint32_t>(sector), mode);
+            const SectorVerdict verdict = CheckSector(copy, static_cast<std::uint32_t>(sector), mode, SectorContext{});
             // Codes that hold (an address off by a track's place on the disc
             // included) tell the mode; absent codes tell nothing.
             const bool holds = verdict.kind == SectorKind::Intact || verdict.kind == SectorKind::Repairable ||

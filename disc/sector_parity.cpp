@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace quarrow {
 namespace {
@@ -117,6 +118,46 @@ bool CorrectPCodewords(unsigned char* sector) {
 
 bool CorrectQCodewords(unsigned char* sector) {
     return Correct(sector + kParityStart, kQ);
+}
+
+unsigned CountPCodewordsBeyondOneError(const unsigned char* sector) {
+    // P codeword j is column j of 26 rows of 86 bytes, so both sums of every
+    // column are taken a row at a time, eight columns to a 64-bit word. Each
+    // row is read as 88 bytes; the last two belong to the next row (or, for
+    // the last row, to the Q parity) and are not looked at.
+    constexpr unsigned kRows = kP.length + 2;
+    constexpr unsigned kColumns = kP.count;
+    constexpr unsigned kWords = (kColumns + 7) / 8;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::uint64_t plain[kWords] = {};
+    std::uint64_t weighted[kWords] = {};
+    const unsigned char* row = sector + kParityStart;
+    for (unsigned r = 0; r < kRows; ++r, row += kColumns) {
+        for (unsigned w = 0; w < kWords; ++w) {
+            std::uint64_t bytes;
+            std::memcpy(&bytes, row + 8 * w, sizeof bytes);
+            const std::uint64_t v = weighted[w];
+            // v * alpha in every byte: shift left, and reduce the bytes that overflowed.
+            weighted[w] = (((v & kLow7) << 1) ^ (((v & kHigh) >> 7) * (kFieldPolynomial & 0xFF))) ^ bytes;
+            plain[w] ^= bytes;
+        }
+    }
+    unsigned char s0[8 * kWords];
+    unsigned char s1[8 * kWords];
+    std::memcpy(s0, plain, sizeof s0);
+    std::memcpy(s1, weighted, sizeof s1);
+    unsigned beyond = 0;
+    for (unsigned j = 0; j < kColumns; ++j) {
+        if (s0[j] == 0 && s1[j] == 0) continue;
+        if (s0[j] == 0 || s1[j] == 0) {
+            ++beyond;
+            continue;
+        }
+        const unsigned distance = (kField.log[s1[j]] + 255 - kField.log[s0[j]]) % 255;
+        if (distance >= kRows) ++beyond;
+    }
+    return beyond;
 }
 
 } // namespace quarrow

@@ -20,4 +20,10 @@ void WriteSectorParity(unsigned char* sector);
 bool CorrectPCodewords(unsigned char* sector);
 bool CorrectQCodewords(unsigned char* sector);
 
+// How many P codewords certainly hold two wrong bytes or more: their sums
+// point at no byte of the codeword, or only one of the sums is zero.
+// Cheap next to a correction pass, so a sector of noise can be given up
+// at once.
+unsigned CountPCodewordsBeyondOneError(const unsigned char* sector);
+
 } // namespace quarrow

@@ -10,6 +10,8 @@
 
 #include "data_track.h"
 #include "native_file.h"
+#include "sector_context.h"
+#include "sector_context.h"
 
 namespace quarrow {
 namespace {
@@ -180,25 +182,32 @@ std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<
 VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::vector<SectorRange>& ranges,
                           const VerifyOptions& options, VerifyResult& result) {
     std::uint64_t total = 0;
+    std::uint64_t longest = 0;
     for (const SectorRange& range : ranges) {
-        if (range.first < result.imageSectors) total += std::min(range.end, result.imageSectors) - range.first;
+        if (range.first >= result.imageSectors) continue;
+        total += std::min(range.end, result.imageSectors) - range.first;
+        longest = std::max(longest, std::min(range.end, result.imageSectors) - range.first);
     }
     const std::uint32_t stride = track.layout.sectorSize;
     // A sector with subchannel is whole without it.
     const std::size_t needed = std::min(stride, kRawSectorSize);
-    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * stride);
+    // No larger than the longest range needs: a small image is read at once.
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(longest, kSectorsPerBlock)) * stride);
     unsigned char scratch[kRawSectorSize];
     Tally tally(result);
     ProgressPacer progress(options, total);
     std::clearerr(file);
+    // The same image-level facts as the checked reader of an import finds.
+    const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride);
     std::uint64_t done = 0;
 
     for (const SectorRange& range : ranges) {
         const std::uint64_t present = std::min(range.end, std::max(range.first, result.imageSectors));
         std::uint64_t sector = range.first;
-        if (sector < present && !SeekFile(file, track.start + sector * stride)) return VerifyStatus::ReadFailed;
         while (sector < present) {
             if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
+            // Judging a sector may read its neighbours' headers.
+            if (!SeekFile(file, track.start + sector * stride)) return VerifyStatus::ReadFailed;
             const std::size_t wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) * stride;
             const std::size_t got = std::fread(block.data(), 1, wanted, file);
@@ -207,7 +216,7 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
             for (std::size_t i = 0; i < whole; ++i) {
                 const auto index = static_cast<std::uint32_t>(sector + i);
                 unsigned char* const raw = WholeSector(block.data() + i * stride, stride, index, result.mode, scratch);
-                tally.Add(index, CheckSector(raw, index, result.mode));
+                tally.Add(index, CheckSector(raw, index, result.mode, context));
             }
             sector += whole;
             done += whole;

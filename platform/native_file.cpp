@@ -90,6 +90,19 @@ bool SeekFile(std::FILE* file, std::uint64_t position) {
 #endif
 }
 
+bool FileLength(std::FILE* file, std::uint64_t& length) {
+#ifdef _WIN32
+    if (_fseeki64(file, 0, SEEK_END) != 0) return false;
+    const __int64 end = _ftelli64(file);
+#else
+    if (fseeko(file, 0, SEEK_END) != 0) return false;
+    const off_t end = ftello(file);
+#endif
+    if (end < 0) return false;
+    length = static_cast<std::uint64_t>(end);
+    return true;
+}
+
 FolderStatus MakeFolder(const std::string& utf8Path) {
     std::error_code error;
     const fs::path path = NativePath(utf8Path);

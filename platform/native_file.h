@@ -32,6 +32,9 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode);
 std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken);
 // Positions a stream anywhere in a file larger than 2 GiB. True on success.
 bool SeekFile(std::FILE* file, std::uint64_t position);
+// The length of an open file, also beyond 2 GiB; leaves the position at its
+// end. False when it cannot be told.
+bool FileLength(std::FILE* file, std::uint64_t& length);
 
 enum class FolderStatus { Created, Existed, Failed };
 // Creates one folder; an existing folder is reused, an existing file is a failure.

@@ -125,12 +125,54 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{{"", 0, 1, g.dataDirectory}, {"DATA/A", 0, 1, 0}, {"DATA/B", 0, 1, 0}};
      },
      ExtractSectorDamaged, Without(Without(kWhole, "DATA/A"), "DATA/B")},
+    // An image saved without codes as a whole has nothing to check by.
     {"SectorsWithoutCodesAreTakenAsTheyAre", false,
-     [](Bytes& raw, const Game& g) {
-         for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);
+     [](Bytes& raw, const Game&) {
+         for (std::uint32_t s = 0; s < raw.size() / kRawSectorSize; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
          return std::vector<Finding>{};
      },
      ExtractOk, kWhole},
+    // In an image written with codes, codes of zeros are a hole.
+    {"CodesZeroedInACodedImageAreDamage", false,
+     [](Bytes& raw, const Game& g) {
+         for (std::uint32_t s = 0; s < 3; ++s) DamageSector(raw, g.a + s, SectorDamage::NoCodes);
+         return std::vector<Finding>{{"DATA/A", 0, 3, g.a}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/A")},
+    {"ZeroedTailIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x + 2, SectorDamage::ZeroedTail);
+         return std::vector<Finding>{{"FMV/X", 0, 1, g.x + 2}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode2ZeroedTailIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.b, SectorDamage::ZeroedTail);
+         return std::vector<Finding>{{"DATA/B", 0, 1, g.b}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "DATA/B")},
+    // No code covers a Mode 2 header: one wrong byte in it is written again.
+    {"Mode2HeaderByteIsMended", true,
+     [](Bytes& raw, const Game& g) {
+         DamageSector(raw, g.x + 1, SectorDamage::AddressByte);
+         raw[std::size_t{g.x + 3} * kRawSectorSize + 15] = 1; // the mode byte
+         return std::vector<Finding>{{"FMV/X", 2, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    // The sectors of X hold the sectors one on: each header names its
+    // place in a shifted image, and its neighbours agree.
+    {"Mode2ShiftedRunIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         ShiftSectors(raw, g.x, 5, 1);
+         return std::vector<Finding>{{"FMV/X", 0, 5, g.x}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode1ShiftedRunIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         ShiftSectors(raw, g.x + 1, 2, -1);
+         return std::vector<Finding>{{"FMV/X", 0, 2, g.x + 1}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
 };
 
 class CheckedExtraction : public ::testing::TestWithParam<CheckedCase> {};
@@ -192,6 +234,28 @@ TEST(CheckedExtraction, PlainImageIsReadAsItIs) {
     options.checkSectors = true;
     EXPECT_EQ(ExtractImage(image, AcceptAll, options), ExtractOk);
     EXPECT_EQ(dest.Contents(), kWhole);
+}
+
+// What the codes cannot mend is handed on as the image holds it, never
+// part mended into bytes no one wrote.
+TEST(SectorCheckingReader, HandsOnASectorBeyondMendingAsRead) {
+    ScratchDir dir("quarrow-checked");
+    for (const bool mode2 : {false, true}) {
+        SCOPED_TRACE(mode2 ? "Mode 2" : "Mode 1");
+        const Bytes plain = PatternBytes(20 * kSector, 4);
+        Bytes raw = mode2 ? WrapRawMode2Form1(plain) : WrapRawMode1(plain);
+        DamageSector(raw, 7, SectorDamage::Unmendable);
+        for (std::size_t i = 7 * kRawSectorSize + 400; i < 7 * kRawSectorSize + 1000; ++i) raw[i] ^= 0x5A;
+        WriteBytes(dir / "image", raw);
+        const std::unique_ptr<FileReader> reader = OpenImageReader(dir / "image", SectorReading::Checked);
+        ASSERT_TRUE(reader);
+        Bytes got(kSector);
+        ASSERT_EQ(reader->Read(7 * kSector, kSector, got.data()), kSector);
+        EXPECT_EQ(reader->TakeSectorChecks().damaged, 1u);
+        const std::size_t data = 7 * kRawSectorSize + (mode2 ? 24 : 16);
+        EXPECT_EQ(got, Bytes(raw.begin() + static_cast<std::ptrdiff_t>(data),
+                             raw.begin() + static_cast<std::ptrdiff_t>(data + kSector)));
+    }
 }
 
 // The reader's own accounting, where reads start and end inside sectors.

@@ -106,6 +106,28 @@ Damage Readdress(std::uint32_t sector, std::uint32_t other) {
     };
 }
 
+Damage Spoil(std::uint32_t sector, SectorDamage damage) {
+    return [=](Bytes& raw, SectorMode) { DamageSector(raw, sector, damage); };
+}
+
+Damage Shift(std::uint32_t first, std::uint32_t count, std::int32_t shift) {
+    return [=](Bytes& raw, SectorMode) { ShiftSectors(raw, first, count, shift); };
+}
+
+Damage ModeByte(std::uint32_t sector, std::uint8_t value) {
+    return [=](Bytes& raw, SectorMode) { raw[At(sector, 15)] = value; };
+}
+
+// A sector of the other mode, whole by its own codes, in place of this one.
+Damage OtherMode(std::uint32_t sector) {
+    return [=](Bytes& raw, SectorMode mode) {
+        const SectorMode other = mode == SectorMode::Mode1 ? SectorMode::Mode2 : SectorMode::Mode1;
+        WriteSectorHeader(&raw[At(sector, 0)], sector, other);
+        if (other == SectorMode::Mode2) std::fill(&raw[At(sector, 16)], &raw[At(sector, 24)], 0);
+        WriteSectorCodes(&raw[At(sector, 0)], other);
+    };
+}
+
 Damage ZeroEveryCode() {
     return [](Bytes& raw, SectorMode) {
         for (std::uint32_t sector = 0; sector < raw.size() / kRawSectorSize; ++sector) {
@@ -246,6 +268,21 @@ const VerifyCase kVerifyCases[] = {
       "20x1 unprotected FMV/", "21x3 unprotected DATA/CRED1.PCX;1",
       "24x1 unprotected DATA/SHARED.DAT;1 & DATA/TWIN.DAT;1", "25x2 unprotected FMV/INTRO.AVI;1",
       "27x1 unprotected -", "28x2 unprotected FMV/INTRO.AVI;1", "30x2 unprotected <path tables>"}},
+    // In an image written with codes, codes of zeros over data are a hole.
+    {"TailZeroed", kMode1, Spoil(22, SectorDamage::ZeroedTail), {31, 0, 1, 0},
+     {"22x1 damaged/codes DATA/CRED1.PCX;1"}},
+    {"CodesOfOneSectorZeroed", kMode1, Spoil(25, SectorDamage::NoCodes), {31, 0, 1, 0},
+     {"25x1 damaged/codes FMV/INTRO.AVI;1"}},
+    {"TailZeroedMode2", kMode2, Spoil(28, SectorDamage::ZeroedTail), {31, 0, 1, 0},
+     {"28x1 damaged/codes FMV/INTRO.AVI;1"}},
+    // No code covers a Mode 2 header: one wrong byte in it is written again,
+    // unless its neighbours show the image shifted.
+    {"Mode2HeaderBytes", kMode2, Both(Spoil(21, SectorDamage::AddressByte), ModeByte(23, 1)), {30, 2, 0, 0},
+     {"21x1 repairable DATA/CRED1.PCX;1", "23x1 repairable DATA/CRED1.PCX;1"}},
+    {"Mode2ShiftedRun", kMode2, Shift(25, 5, 1), {27, 0, 5, 0},
+     {"25x2 damaged/address FMV/INTRO.AVI;1", "27x1 damaged/address -", "28x2 damaged/address FMV/INTRO.AVI;1"}},
+    {"SectorOfTheOtherMode", kMode1, OtherMode(22), {31, 0, 1, 0}, {"22x1 damaged/mode DATA/CRED1.PCX;1"}},
+    {"SectorOfTheOtherModeMode2", kMode2, OtherMode(26), {31, 0, 1, 0}, {"26x1 damaged/mode FMV/INTRO.AVI;1"}},
     // Without a volume every sector of the file is judged, whatever it holds.
     {"DescriptorDamaged", kMode1, Both(Burst(16, 16), Append(2 * kRawSectorSize)), {31, 0, 3, 0},
      {"16x1 damaged/codes ?", "32x2 damaged/codes ?"}, 0, nullptr, std::nullopt},

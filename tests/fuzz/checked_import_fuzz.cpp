@@ -179,7 +179,14 @@ bool Forged(const Bytes& raw, const Bytes& original, const std::set<std::uint32_
     for (const std::uint32_t index : touched) {
         Bytes sector(raw.begin() + std::size_t{index} * kRawSectorSize,
                      raw.begin() + std::size_t{index + 1} * kRawSectorSize);
-        const SectorKind kind = CheckSector(sector.data(), index, mode).kind;
+        SectorContext context;
+        context.codes = ImageCodes::Written;
+        context.readHeader = [&raw](std::uint32_t neighbour, unsigned char* header) {
+            if (neighbour >= kSectors) return false;
+            std::memcpy(header, raw.data() + std::size_t{neighbour} * kRawSectorSize, 16);
+            return true;
+        };
+        const SectorKind kind = CheckSector(sector.data(), index, mode, context).kind;
         if ((kind == SectorKind::Intact || kind == SectorKind::Repairable) && UserDataChanged(sector, original, index, mode)) {
             return true;
         }
@@ -188,14 +195,18 @@ bool Forged(const Bytes& raw, const Bytes& original, const std::set<std::uint32_
 }
 
 std::string Scratch() {
-    static const std::string folder = [] {
+    // Never destroyed, so that the exit handler that removes it can name it.
+    static const std::string* const folder = [] {
         const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/quarrow-import-fuzz.XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr) Fail("no scratch folder");
-        std::atexit([] { std::error_code e; fs::remove_all(Scratch(), e); });
+        auto* pattern = new std::string(std::string(base) + "/quarrow-import-fuzz.XXXXXX");
+        if (mkdtemp(pattern->data()) == nullptr) Fail("no scratch folder");
+        std::atexit([] {
+            std::error_code e;
+            fs::remove_all(Scratch(), e);
+        });
         return pattern;
     }();
-    return folder;
+    return *folder;
 }
 
 Bytes ReadFile(const fs::path& path) {

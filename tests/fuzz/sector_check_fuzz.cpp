@@ -3,14 +3,17 @@
 // check to what it promises:
 // - the two EDC methods agree;
 // - an intact or unprotected sector is left as it was;
-// - a repairable one is mended for good: checked again, it is intact.
+// - a repairable one is mended for good: checked again, it is intact;
+// - one the codes cannot mend is handed on as it was read;
+// - codes of zeros over data pass only in an image saved without codes.
 //
 //   sector_check_fuzz --write-seeds DIR    writes intact and lightly damaged
 //                                          sectors of both modes, then exits
 //   sector_check_fuzz [libFuzzer flags] [CORPUS...]
 //
-// Input: byte 0 picks the mode (bit 0) and bytes 1..3 the index; the sector
-// follows, padded with zeros.
+// Input: byte 0 picks the mode (bit 0) and whether the image was written
+// with codes (bit 1), bytes 1..3 the index; the sector follows, padded
+// with zeros.
 
 #include <algorithm>
 #include <cstdint>
@@ -77,6 +80,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kHead) return 0;
     const SectorMode mode = (data[0] & 1) == 0 ? SectorMode::Mode1 : SectorMode::Mode2;
+    SectorContext context;
+    context.codes = (data[0] & 2) == 0 ? ImageCodes::Written : ImageCodes::Absent;
     const std::uint32_t index = data[1] | std::uint32_t{data[2]} << 8 | std::uint32_t{data[3]} << 16;
     std::vector<unsigned char> sector(kRawSectorSize, 0);
     std::copy_n(data + kHead, std::min<std::size_t>(size - kHead, kRawSectorSize), sector.begin());
@@ -87,19 +92,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<unsigned char> before = sector;
-    const SectorVerdict verdict = CheckSector(sector.data(), index, mode);
+    const SectorVerdict verdict = CheckSector(sector.data(), index, mode, context);
     switch (verdict.kind) {
     case SectorKind::Intact:
         if (sector != before) Fail("an intact sector was changed");
         break;
     case SectorKind::Unprotected: // only a wrong sync pattern is put back
         if (!std::equal(sector.begin() + 12, sector.end(), before.begin() + 12)) Fail("an unprotected sector was changed");
+        // Only Form 2, whose EDC is optional, goes without codes in such an image.
+        if (context.codes == ImageCodes::Written &&
+            (mode == SectorMode::Mode1 || (sector[18] & 0x20) == 0 || (sector[22] & 0x20) == 0)) {
+            Fail("codes of zeros passed in an image written with codes");
+        }
         break;
     case SectorKind::Repairable:
-        if (CheckSector(sector.data(), index, mode).kind != SectorKind::Intact) Fail("a mended sector is not intact");
+        if (CheckSector(sector.data(), index, mode, context).kind != SectorKind::Intact) {
+            Fail("a mended sector is not intact");
+        }
         break;
     case SectorKind::Damaged:
         if (verdict.fault == SectorFault::None) Fail("damaged without a fault");
+        if (verdict.fault == SectorFault::Codes && sector != before) Fail("a sector beyond mending was changed");
         break;
     }
     return 0;

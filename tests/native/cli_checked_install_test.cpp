@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+
+#include "case_name.h"
 
 #include "image_writer.h"
 #include "imported_game.h"
 #include "memory_reader.h"
 #include "scratch_dir.h"
+#include "sector_check.h"
 #include "tool_runner.h"
 #include "tree_walker.h"
 
@@ -105,6 +109,95 @@ TEST_F(CheckedInstall, SourcesWithoutCodesAreCopiedUncheckedAndSaySo) {
         EXPECT_EQ(SnapshotTree(Dest()), kImported);
     }
 }
+
+// `install --verify` and `verify` of one damaged image: what the import
+// mends and refuses, and what verify says of the same sectors, agree.
+struct AgreementCase {
+    const char* name;
+    bool mode2;
+    std::function<void(Bytes& raw, const Bytes& plain)> damage;
+    int installExit;
+    std::vector<std::string> installSays;
+    std::vector<std::string> refused; // files not written
+    int verifyExit;
+    std::vector<std::string> verifySays;
+};
+
+std::uint32_t Sector(const Bytes& plain, const std::string& path) {
+    return FirstSectorOf(plain, path);
+}
+
+const AgreementCase kAgreementCases[] = {
+    // A hole a download cut short leaves: the sector's codes are zeros.
+    {"TailZeroed", false,
+     [](Bytes& raw, const Bytes& plain) {
+         DamageSector(raw, Sector(plain, "DATA\\CRED1.PCX;1") + 1, SectorDamage::ZeroedTail);
+     },
+     1, {"damaged DATA/CRED1.PCX: sector"}, {"DATA/CRED1.PCX"}, 1,
+     {"damaged      DATA/CRED1.PCX;1 (its error codes cannot mend it)"}},
+    {"Mode2TailZeroed", true,
+     [](Bytes& raw, const Bytes& plain) { DamageSector(raw, Sector(plain, "FMV\\INTRO.AVI;1"), SectorDamage::ZeroedTail); },
+     1, {"damaged FMV/INTRO.AVI: sector"}, {"FMV/INTRO.AVI"}, 1,
+     {"damaged      FMV/INTRO.AVI;1 (its error codes cannot mend it)"}},
+    // Saved without codes as a whole: nothing to check by, nothing wrong.
+    {"SavedWithoutCodes", false,
+     [](Bytes& raw, const Bytes&) {
+         for (std::uint32_t s = 0; s < raw.size() / kRawSectorSize; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
+     },
+     0, {}, {}, 0, {"saved without its sector codes"}},
+    // No code covers a Mode 2 header: a wrong byte in it is mended.
+    {"Mode2AddressByte", true,
+     [](Bytes& raw, const Bytes& plain) {
+         DamageSector(raw, Sector(plain, "DATA\\CRED1.PCX;1") + 2, SectorDamage::AddressByte);
+     },
+     0, {"mended DATA/CRED1.PCX: 1 sector"}, {}, 1, {"repairable   DATA/CRED1.PCX;1"}},
+    {"Mode2ModeByte", true,
+     [](Bytes& raw, const Bytes& plain) { raw[Sector(plain, "FMV\\INTRO.AVI;1") * std::size_t{kRawSectorSize} + 15] = 1; },
+     0, {"mended FMV/INTRO.AVI: 1 sector"}, {}, 1, {"repairable   FMV/INTRO.AVI;1"}},
+    {"Mode2ShiftedRun", true,
+     [](Bytes& raw, const Bytes& plain) { ShiftSectors(raw, Sector(plain, "DATA\\CRED1.PCX;1"), 3, 1); },
+     1, {"damaged DATA/CRED1.PCX: 3 sectors cannot be mended", "(its header names another sector)"},
+     {"DATA/CRED1.PCX"}, 1, {"damaged      DATA/CRED1.PCX;1 (its header names another sector)"}},
+    // A whole sector of the other mode: its mode is the fault, not its codes.
+    {"SectorOfTheOtherMode", false,
+     [](Bytes& raw, const Bytes& plain) {
+         unsigned char* at = &raw[Sector(plain, "FMV\\INTRO.AVI;1") * std::size_t{kRawSectorSize}];
+         at[15] = 2;
+         std::fill(at + 16, at + 24, 0);
+         WriteSectorCodes(at, SectorMode::Mode2);
+     },
+     1, {"damaged FMV/INTRO.AVI: sector", "(its header gives another sector mode)"}, {"FMV/INTRO.AVI"}, 1,
+     {"damaged      FMV/INTRO.AVI;1 (its header gives another sector mode)"}},
+};
+
+class CheckedInstallAndVerify : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(CheckedInstallAndVerify, Agree) {
+    const AgreementCase& c = GetParam();
+    ScratchDir dir("quarrow-checked");
+    const Bytes plain = BuildImage(kDisc);
+    Bytes raw = c.mode2 ? WrapRawMode2Form1(plain) : WrapRawMode1(plain);
+    c.damage(raw, plain);
+    WriteBytes(dir / "GAME.GOG", raw);
+    std::filesystem::create_directory(dir / "dest");
+
+    const RunResult install = Quarrow({"install", "GAME.GOG", "--dest", dir / "dest", "--verify"}, dir.Path());
+    EXPECT_EQ(install.exitCode, c.installExit) << install.out << install.err;
+    for (const std::string& text : c.installSays) {
+        EXPECT_NE(install.out.find(text), std::string::npos) << text << " in:\n" << install.out;
+    }
+    Tree expected = kImported;
+    for (const std::string& path : c.refused) expected.erase(path);
+    EXPECT_EQ(SnapshotTree(dir / "dest"), expected);
+
+    const RunResult verify = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(verify.exitCode, c.verifyExit) << verify.out << verify.err;
+    for (const std::string& text : c.verifySays) {
+        EXPECT_NE(verify.out.find(text), std::string::npos) << text << " in:\n" << verify.out;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedInstallAndVerify, ::testing::ValuesIn(kAgreementCases), CaseName());
 
 } // namespace
 } // namespace quarrow::test

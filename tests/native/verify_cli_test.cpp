@@ -100,6 +100,14 @@ const ImageCase kImageCases[] = {
       "which files they belong to is unknown"},
      {"After the volume"}},
     {"SavedWithoutCodes", ZeroCodes, 0, {"saved without its sector codes"}, {"Sectors that are not intact"}},
+    // Zeros from byte 1040 on in one sector of an image written with codes.
+    {"TailZeroed",
+     [](Bytes& raw) {
+         DamageSector(raw, static_cast<std::uint32_t>(SectorHolding(raw, PatternBytes(5000, 1)) + 1),
+                      SectorDamage::ZeroedTail);
+     },
+     1, {"damaged      DATA/CRED1.PCX;1 (its error codes cannot mend it)"},
+     {"Every sector", "unprotected"}},
     {"AudioAfterTheVolume", [](Bytes& raw) { raw.resize(raw.size() + 20 * kRawSectorSize, 0x33); }, 0,
      {"After the volume:  20 (not judged", "Every sector is intact."}, {}},
 };

@@ -57,6 +57,17 @@ void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage) {
         std::memset(at + edc, 0, kRawSectorSize - edc);
         break;
     }
+    case SectorDamage::ZeroedTail: std::memset(at + 1040, 0, kRawSectorSize - 1040); break;
+    case SectorDamage::AddressByte: at[14] ^= 0x01; break;
+    }
+}
+
+void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int32_t shift) {
+    for (std::uint32_t sector = first; sector < first + count; ++sector) {
+        std::uint8_t* at = raw.data() + std::size_t{sector} * kRawSectorSize;
+        const SectorMode mode = at[15] == 1 ? SectorMode::Mode1 : SectorMode::Mode2;
+        WriteSectorHeader(at, static_cast<std::uint32_t>(std::int64_t{sector} + shift), mode);
+        WriteSectorCodes(at, mode);
     }
 }
 

@@ -77,8 +77,13 @@ enum class SectorDamage {
     OneByte,    // one user-data byte wrong: the parity mends it
     Unmendable, // four bytes that leave two errors in every P and Q codeword they touch
     NoCodes,    // EDC and parity zeroed, as some rippers write them
+    ZeroedTail, // zeros from byte 1040 to the end: a hole a download cut short leaves
+    AddressByte, // the header's frame byte wrong: Mode 1's codes mend it, Mode 2's cover it not
 };
 void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage);
+// Gives count sectors from first the headers of the sectors shift away (and,
+// in Mode 1, codes that agree): what an image shifted or spliced holds.
+void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int32_t shift);
 
 // A whole sound image from a list of files and folders, laid out by hand.
 // Paths use "/" between levels ("DATA/CRED1.PCX;1"); folders on the way are
