@@ -126,9 +126,17 @@ std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, 
     for (const std::uint64_t sector : SampleSectors((size - start) / sectorSize)) {
         if (!ReadAt(file, start + sector * sectorSize, raw.data(), raw.size()) || !LooksLikeSync(raw.data())) continue;
         bool told = false;
+        // Codes of zeros tell nothing: over data of zeros they hold in
+        // either mode, and the header is then all that would decide.
+        const bool zeroCodes = std::all_of(raw.begin() + 2064, raw.begin() + kRawSectorSize,
+                                           [](unsigned char byte) { return byte == 0; });
         for (const SectorMode mode : {SectorMode::Mode1, SectorMode::Mode2}) {
+            if (zeroCodes) break;
             std::memcpy(copy, raw.data(), sizeof copy);
-            const SectorVerdict verdict = CheckSector(copy, static_cast<std::uint32_t>(sector), mode, SectorContext{});
+            // Codes of zeros are taken as absent here, never as a hole: they
+            // tell nothing of the mode.
+            const SectorVerdict verdict =
+                CheckSector(copy, static_cast<std::uint32_t>(sector), mode, SectorContext{ImageCodes::Absent, {}});
             // Codes that hold (an address off by a track's place on the disc
             // included) tell the mode; absent codes tell nothing.
             const bool holds = verdict.kind == SectorKind::Intact || verdict.kind == SectorKind::Repairable ||

@@ -7,7 +7,8 @@
 //
 // Damage that leaves a sector's EDC holding over changed user data, forged
 // or mended into another valid sector, cannot be told from mastering by any
-// EDC check: such inputs are passed over. For all others:
+// EDC check: such inputs are passed over, and so are those that turn a Mode 2
+// sector's subheader to Form 2, whose EDC is optional. For all others:
 //   - every file written is byte for byte the file mastered;
 //   - a file not written is named as refused, or the import names what kept
 //     it out (a damaged directory or descriptor) or fails as a whole;
@@ -186,6 +187,9 @@ bool Forged(const Bytes& raw, const Bytes& original, const std::set<std::uint32_
             std::memcpy(header, raw.data() + std::size_t{neighbour} * kRawSectorSize, 16);
             return true;
         };
+        // A subheader turned to Form 2 (every sector here is Form 1) makes an
+        // EDC of zeros optional: no code tells such a sector from a real one.
+        if (mode == SectorMode::Mode2 && (sector[18] & 0x20) != 0 && (sector[22] & 0x20) != 0) return true;
         const SectorKind kind = CheckSector(sector.data(), index, mode, context).kind;
         if ((kind == SectorKind::Intact || kind == SectorKind::Repairable) && UserDataChanged(sector, original, index, mode)) {
             return true;
@@ -355,6 +359,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Bytes sector(raw.begin() + std::size_t{index} * kRawSectorSize,
                            raw.begin() + std::size_t{index + 1} * kRawSectorSize);
         changed |= UserDataChanged(sector, original, index, mode);
+    }
+    if (const char* keep = std::getenv("QUARROW_FUZZ_KEEP")) {
+        // For a look at one input: the image, and what verify made of it.
+        fs::copy_file(image, keep, fs::copy_options::overwrite_existing);
+        std::fprintf(stderr, "layout %u/%u, volume %s, intact %llu repairable %llu damaged %llu unprotected %llu\n",
+                     verified.layout.sectorSize, verified.layout.dataOffset, verified.volumeSectors ? "known" : "unknown",
+                     static_cast<unsigned long long>(verified.counts.intact),
+                     static_cast<unsigned long long>(verified.counts.repairable),
+                     static_cast<unsigned long long>(verified.counts.damaged),
+                     static_cast<unsigned long long>(verified.counts.unprotected));
     }
     const bool sound = verified.sectorCodes && verified.volumeSectors &&
                        verified.counts.repairable + verified.counts.damaged == 0;

@@ -99,6 +99,15 @@ const ImageCase kImageCases[] = {
      {"the volume descriptor cannot be read", "16  damaged      owner unknown (its error codes cannot mend it)",
       "which files they belong to is unknown"},
      {"After the volume"}},
+    // Sixteen whole sectors and nothing after: no volume, nothing to import.
+    {"CutAfterSixteenSectors", [](Bytes& raw) { raw.resize(16 * kRawSectorSize); }, 1,
+     {"the volume descriptor cannot be read", "16  damaged      owner unknown (the image ends before it)"},
+     {"Every sector is intact"}},
+    {"NotIso9660", [](Bytes& raw) {
+         raw[16 * kRawSectorSize + 16 + 1] = 'X';
+         WriteSectorCodes(&raw[16 * kRawSectorSize], SectorMode::Mode1);
+     }, 1,
+     {"the volume descriptor cannot be read", "it cannot be imported"}, {"Every sector is intact"}},
     {"SavedWithoutCodes", ZeroCodes, 0, {"saved without its sector codes"}, {"Sectors that are not intact"}},
     // Zeros from byte 1040 on in one sector of an image written with codes.
     {"TailZeroed",
@@ -193,6 +202,32 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
     ASSERT_EQ(damaged["owners"].size(), 1u);
     EXPECT_EQ(damaged["owners"][0]["kind"], "file");
     EXPECT_EQ(damaged["owners"][0]["path"], "DATA/CAF\xEF\xBF\xBD.DAT;1"); // U+FFFD in place of the Latin-1 byte
+}
+
+// Damage only in what an import never takes: a folder beside DATA and FMV,
+// and a name the import passes over.
+TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
+    ScratchDir dir("quarrow-verify-cli");
+    std::vector<FileSpec> disc = kDisc;
+    disc.push_back({"OTHER/README.TXT;1", PatternBytes(4000, 7)});
+    disc.push_back({"DATA/BAD:NAME;1", PatternBytes(3500, 8)});
+    Bytes raw = WrapRawMode1(BuildImage(disc));
+    Burst(raw, SectorHolding(raw, PatternBytes(4000, 7)));
+    Burst(raw, SectorHolding(raw, PatternBytes(3500, 8)));
+    WriteBytes(dir / "GAME.GOG", raw);
+
+    const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    for (const char* text : {"OTHER/README.TXT;1 (not imported)", "DATA/BAD:NAME;1 (not imported)",
+                             "does not take use them: an import is not affected"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
+
+    const RunResult json = Quarrow({"verify", "GAME.GOG", "--json"}, dir.Path());
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["findings"].size(), 2u) << json.out;
+    for (const nlohmann::json& finding : document["findings"]) EXPECT_EQ(finding["owners"][0]["imported"], false);
 }
 
 // Images as genisoimage masters them (path tables, padding and all), wrapped
