@@ -230,6 +230,40 @@ TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
     for (const nlohmann::json& finding : document["findings"]) EXPECT_EQ(finding["owners"][0]["imported"], false);
 }
 
+// Damage in every other sector, in space no record uses, more runs of it
+// than are listed: what is not listed could lie anywhere, so the advice is
+// that of damaged files. Written sparse: the holes are the damage.
+TEST(VerifyCommand, FindingsLeftOutCountAsReachingFiles) {
+    ScratchDir dir("quarrow-verify-cli");
+    Bytes plain = BuildImage(kDisc);
+    const auto first = static_cast<std::uint32_t>((plain.size() / kSector + 1) / 2 * 2); // even
+    const std::uint32_t sectors = first + 2 * 100001;
+    for (int i = 0; i < 4; ++i) plain[16 * kSector + 80 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    const std::string image = dir / "NOISE.GOG";
+    WriteBytes(image, WrapRawMode1(plain));
+    {
+        std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> sector(kRawSectorSize);
+        for (std::uint32_t index = first; index < sectors; index += 2) {
+            std::fill(sector.begin(), sector.end(), 0);
+            auto* bytes = reinterpret_cast<unsigned char*>(sector.data());
+            WriteSectorHeader(bytes, index, SectorMode::Mode1);
+            bytes[16] = 1; // not a sector of zeros
+            WriteSectorCodes(bytes, SectorMode::Mode1);
+            file.seekp(static_cast<std::streamoff>(index) * kRawSectorSize);
+            file.write(sector.data(), static_cast<std::streamsize>(sector.size()));
+        }
+        ASSERT_TRUE(file.good());
+    }
+    std::filesystem::resize_file(image, std::uint64_t{sectors} * kRawSectorSize);
+
+    const RunResult run = Quarrow({"verify", "NOISE.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("more runs of sectors, not listed"), std::string::npos);
+    EXPECT_NE(run.out.find("the files listed cannot be imported intact"), std::string::npos);
+    EXPECT_EQ(run.out.find("no file or folder uses them"), std::string::npos);
+}
+
 // Images as genisoimage masters them (path tables, padding and all), wrapped
 // like GAME.GOG: every sector intact.
 TEST(VerifyCommand, MasteredImagesAreIntact) {
