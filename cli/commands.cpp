@@ -5,7 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "file_reader.h"
+#include "data_track.h"
+#include "image_track.h"
 #include "import_job.h"
 #include "import_messages.h"
 #include "install_source.h"
@@ -46,14 +47,12 @@ struct SectorTotals {
 };
 
 // Only a raw image carries sector codes; says so when the source has none.
-bool CanCheckSectors(const InstallSource& source) {
+bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>& track) {
     if (source.isDisc) {
         PrintLine(source.path + " is read through its files, which carry no sector codes: copying without checks");
         return false;
     }
-    const std::optional<SectorLayout> layout = DetectImageLayout(source.path);
-    if (!layout) return false; // the import says why it cannot open it
-    if (HasSectorCodes(*layout)) return true;
+    if (track && HasSectorCodes(track->layout)) return true;
     PrintLine(source.path +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
     return false;
@@ -81,9 +80,14 @@ int RunInstall(const Command& command) {
     const InstallSource found = ResolveInstallSource(command.source);
     if (!found.error.empty()) return Fail(found.error);
     const std::string& source = found.path;
+    std::optional<DataTrack> track;
+    if (!found.isDisc) {
+        track = FindAndReportTrack(source);
+        if (!track) return 1;
+    }
 
     SectorTotals mended;
-    const bool checked = command.verify && CanCheckSectors(found);
+    const bool checked = command.verify && CanCheckSectors(found, track);
     if (checked) {
         options.checkSectors = true;
         options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
@@ -101,7 +105,8 @@ int RunInstall(const Command& command) {
         return interrupt.ExitStatus();
     }
     if (result != ExtractOk) {
-        Fail("import from " + source + " failed: " + DescribeFailure(result, report));
+        Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
+             (track ? WhatWasTried(*track) : std::string()));
         if (result == ExtractSectorDamaged) {
             Fail("'quarrow verify " + source +
                  "' lists every damaged sector. Let the store client check the game's files, or copy the image "
@@ -119,7 +124,9 @@ int RunInstall(const Command& command) {
 int RunList(const Command& command) {
     const std::string notAnImage = NotAnImageFile(command.source);
     if (!notAnImage.empty()) return Fail(notAnImage);
-    const std::unique_ptr<FileReader> reader = OpenImageReader(command.source);
+    const std::optional<DataTrack> track = FindAndReportTrack(command.source);
+    if (!track) return 1;
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(*track, SectorReading::AsTheyAre);
     if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
     // Paths as the image names them (version suffix included), "/" between
     // levels; folders end in "/" and have no size.
@@ -131,7 +138,7 @@ int RunList(const Command& command) {
                               (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result));
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
     return 0;
 }
 

@@ -42,13 +42,25 @@ std::string Sectors(std::uint32_t count) {
 
 std::string DescribeSectorFindings(const SectorFindings& findings) {
     const SectorChecks& checks = findings.checks;
-    const std::string what = findings.path.empty() ? "a directory of the image" : findings.path;
+    if (findings.of == FindingsOf::Listing) {
+        return "refused " + findings.path +
+               ": the directory sector that lists it cannot be mended, so its name, place and size are unknown; "
+               "nothing was written for it";
+    }
+    std::string what = findings.path;
+    if (findings.of == FindingsOf::Directories) what = "a directory of the image";
+    if (findings.of == FindingsOf::Descriptor) what = "the volume descriptor";
     if (checks.damaged == 0) return "mended " + what + ": " + Sectors(checks.mended) + " put right by the error codes";
     std::string text = "damaged " + what + ": ";
     text += checks.damaged == 1 ? "sector " : Sectors(checks.damaged) + " cannot be mended, the first sector ";
     text += std::to_string(checks.firstDamaged) + (checks.damaged == 1 ? " cannot be mended (" : " (");
     text += DescribeSectorFault(checks.firstFault);
-    text += findings.path.empty() ? "); files it lists may be missing" : "); the file was not written";
+    switch (findings.of) {
+    case FindingsOf::File: text += "); the file was not written"; break;
+    case FindingsOf::Directories: text += "); files it lists are not written"; break;
+    case FindingsOf::Descriptor: text += "); where the files lie is unknown, so none was written"; break;
+    case FindingsOf::Listing: break;
+    }
     return text;
 }
 

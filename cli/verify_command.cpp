@@ -10,13 +10,19 @@
 #include "native_file.h"
 #include "interrupt.h"
 #include "progress_display.h"
+#include "wanted_path.h"
 
 namespace quarrow::cli {
 namespace {
 
-const char* LayoutWords(const VerifyResult& result) {
+std::string LayoutWords(const VerifyResult& result) {
     if (!result.sectorCodes) return "plain 2048-byte sectors";
-    return result.mode == SectorMode::Mode1 ? "raw 2352-byte sectors, Mode 1" : "raw 2352-byte sectors, Mode 2 Form 1";
+    std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
+                        : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
+    if (result.layout.sectorSize > kRawSectorSize) words += " with subchannel";
+    words += result.mode == SectorMode::Mode1 ? ", Mode 1" : ", Mode 2 Form 1";
+    if (result.kind != "raw image" && !result.kind.empty()) words += " (" + result.kind + ")";
+    return words;
 }
 
 const char* LayoutKey(const VerifyResult& result) {
@@ -60,7 +66,7 @@ const char* OwnerKey(OwnerKind kind) {
 std::string OwnerWords(const SectorOwner& owner) {
     switch (owner.kind) {
     case OwnerKind::File:
-    case OwnerKind::Folder: return owner.path;
+    case OwnerKind::Folder: return owner.imported ? owner.path : owner.path + " (not imported)";
     case OwnerKind::Descriptors: return "volume descriptors";
     case OwnerKind::PathTables: return "path tables";
     }
@@ -86,16 +92,26 @@ std::string OwnersWords(const VerifyResult& result, const VerifyFinding& finding
     return text;
 }
 
-// Damaged sectors in a file or folder (or among the findings not listed).
-bool DamageReachesFiles(const VerifyResult& result) {
-    return std::any_of(result.findings.begin(), result.findings.end(), [&result](const VerifyFinding& finding) {
-        if (finding.verdict.kind != SectorKind::Damaged) return false;
+// Whom damaged sectors reach: the files and folders an import takes, only
+// others, or nothing that a record uses.
+enum class DamageReach { Import, OtherRecords, NoRecord };
+
+DamageReach DamageReaches(const VerifyResult& result) {
+    // Findings not listed could lie anywhere.
+    if (result.findingsLeftOut > 0) return DamageReach::Import;
+    DamageReach reach = DamageReach::NoRecord;
+    for (const VerifyFinding& finding : result.findings) {
+        if (finding.verdict.kind != SectorKind::Damaged) continue;
         const OwnerSpan& span = result.owners.Spans()[finding.span];
-        return std::any_of(span.owners.begin(), span.owners.end(), [&result](std::uint32_t owner) {
-            const OwnerKind kind = result.owners.Owners()[owner].kind;
-            return kind == OwnerKind::File || kind == OwnerKind::Folder;
-        });
-    }) || result.findingsLeftOut > 0;
+        if (span.ownerCount > span.owners.size()) return DamageReach::Import;
+        for (const std::uint32_t index : span.owners) {
+            const SectorOwner& owner = result.owners.Owners()[index];
+            if (owner.kind != OwnerKind::File && owner.kind != OwnerKind::Folder) continue;
+            if (owner.imported) return DamageReach::Import;
+            reach = DamageReach::OtherRecords;
+        }
+    }
+    return reach;
 }
 
 std::string Sectors(const VerifyFinding& finding) {
@@ -115,7 +131,10 @@ std::string CountLine(const char* label, std::uint64_t count, std::size_t width,
     return Padded(label, 19) + number + note + "\n";
 }
 
+// An image whose volume cannot be found cannot be imported, however sound
+// its sectors.
 int ExitStatus(const VerifyResult& result) {
+    if (result.sectorCodes && !result.volumeSectors) return 1;
     return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
 }
 
@@ -177,6 +196,10 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
     }
 
     text += "\n";
+    if (!result.volumeSectors && counts.damaged == 0) {
+        return text + "The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n"
+                      "Let the store client check (verify) the game's files, or copy the image again.\n";
+    }
     if (counts.repairable == 0 && counts.damaged == 0) {
         if (counts.unprotected == 0) return text + "Every sector is intact.\n";
         return text + "Every sector that carries codes is intact; the unprotected ones have none to check by.\n";
@@ -189,50 +212,85 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         if (!result.ownersKnown) {
             text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n"
                     "Let the store client check (verify) the game's files, or copy the image again.\n";
-        } else if (DamageReachesFiles(result)) {
-            text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
-                    "Let the store client check (verify) the game's files, or copy the image again.\n";
         } else {
-            text += "Damaged sectors cannot be mended, but no file or folder uses them: an import\n"
-                    "is not affected. A faithful copy of the image has none.\n";
+            switch (DamageReaches(result)) {
+            case DamageReach::Import:
+                text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
+                        "Let the store client check (verify) the game's files, or copy the image again.\n";
+                break;
+            case DamageReach::OtherRecords:
+                text += "Damaged sectors cannot be mended, but only files and folders that an import\n"
+                        "does not take use them: an import is not affected. A faithful copy of the\n"
+                        "image has none.\n";
+                break;
+            case DamageReach::NoRecord:
+                text += "Damaged sectors cannot be mended, but no file or folder uses them: an import\n"
+                        "is not affected. A faithful copy of the image has none.\n";
+                break;
+            }
         }
     }
     return text;
 }
 
-std::string VerifyJson(const std::string& image, const VerifyResult& result) {
-    using Json = nlohmann::ordered_json;
-    Json findings = Json::array();
-    for (const VerifyFinding& finding : result.findings) {
-        Json owners = Json::array();
-        const OwnerSpan* span = SpanOf(result, finding);
-        if (span == nullptr) {
-            owners.push_back({{"kind", "unknown"}, {"path", ""}});
-        } else if (span->owners.empty()) {
-            owners.push_back({{"kind", "unused"}, {"path", ""}});
-        } else {
-            for (const std::uint32_t index : span->owners) {
-                const SectorOwner& owner = result.owners.Owners()[index];
-                owners.push_back({{"kind", OwnerKey(owner.kind)}, {"path", owner.path}});
-            }
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Paths from a disc need not be UTF-8; such bytes become U+FFFD, as in the
+// status document.
+std::string Dump(const Json& value, int indent = -1) {
+    return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+Json FindingJson(const VerifyResult& result, const VerifyFinding& finding) {
+    Json owners = Json::array();
+    const OwnerSpan* span = SpanOf(result, finding);
+    if (span == nullptr) {
+        owners.push_back({{"kind", "unknown"}, {"path", ""}});
+    } else if (span->owners.empty()) {
+        owners.push_back({{"kind", "unused"}, {"path", ""}});
+    } else {
+        for (const std::uint32_t index : span->owners) {
+            const SectorOwner& owner = result.owners.Owners()[index];
+            Json entry = {{"kind", OwnerKey(owner.kind)}, {"path", owner.path}};
+            if (owner.kind == OwnerKind::File || owner.kind == OwnerKind::Folder) entry["imported"] = owner.imported;
+            owners.push_back(std::move(entry));
         }
-        const char* fault = FaultKey(finding.verdict.fault);
-        Json entry = {
-            {"first", finding.first},
-            {"count", finding.count},
-            {"kind", KindKey(finding.verdict.kind)},
-            {"fault", fault == nullptr ? Json(nullptr) : Json(fault)},
-            {"owners", std::move(owners)},
-        };
-        if (span != nullptr && span->ownerCount > span->owners.size()) {
-            entry["moreOwners"] = span->ownerCount - span->owners.size();
-        }
-        findings.push_back(std::move(entry));
     }
+    const char* fault = FaultKey(finding.verdict.fault);
+    Json entry = {
+        {"first", finding.first},
+        {"count", finding.count},
+        {"kind", KindKey(finding.verdict.kind)},
+        {"fault", fault == nullptr ? Json(nullptr) : Json(fault)},
+        {"owners", std::move(owners)},
+    };
+    if (span != nullptr && span->ownerCount > span->owners.size()) {
+        entry["moreOwners"] = span->ownerCount - span->owners.size();
+    }
+    return entry;
+}
+
+// A value as a member of the document, indented by two.
+std::string Member(const char* key, const Json& value) {
+    std::string text = Dump(value, 2);
+    std::string indented;
+    for (const char c : text) {
+        indented += c;
+        if (c == '\n') indented += "  ";
+    }
+    return "  " + Dump(Json(key)) + ": " + indented;
+}
+
+} // namespace
+
+void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
-    const Json document = {
+    const Json head = {
         {"image", image},
         {"layout", LayoutKey(result)},
+        {"sectorSize", result.layout.sectorSize},
         {"sectorCodes", result.sectorCodes},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
@@ -243,12 +301,27 @@ std::string VerifyJson(const std::string& image, const VerifyResult& result) {
           {"damaged", counts.damaged},
           {"unprotected", counts.unprotected}}},
         {"afterVolume", result.afterVolume},
-        {"findings", std::move(findings)},
-        {"findingsLeftOut", result.findingsLeftOut},
     };
-    // Paths from a disc need not be UTF-8; such bytes become U+FFFD, as in
-    // the status document.
-    return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::fputs("{\n", out);
+    for (const auto& [key, value] : head.items()) std::fprintf(out, "%s,\n", Member(key.c_str(), value).c_str());
+    // One finding at a time: a hundred thousand of them never make one
+    // document in memory.
+    if (result.findings.empty()) {
+        std::fputs("  \"findings\": [],\n", out);
+    } else {
+        std::fputs("  \"findings\": [\n", out);
+        for (std::size_t i = 0; i < result.findings.size(); ++i) {
+            std::string text = Dump(FindingJson(result, result.findings[i]), 2);
+            std::string indented = "    ";
+            for (const char c : text) {
+                indented += c;
+                if (c == '\n') indented += "    ";
+            }
+            std::fprintf(out, "%s%s\n", indented.c_str(), i + 1 < result.findings.size() ? "," : "");
+        }
+        std::fputs("  ],\n", out);
+    }
+    std::fprintf(out, "%s\n}\n", Member("findingsLeftOut", result.findingsLeftOut).c_str());
 }
 
 int RunVerify(const Command& command) {
@@ -279,20 +352,29 @@ int RunVerify(const Command& command) {
         return 0;
     }
 
+    options.imports = IsWantedPath;
     const VerifyResult result = VerifyImage(image, options);
     display.Finish();
+    for (const std::string& note : result.notes) std::fprintf(stderr, "quarrow: %s\n", note.c_str());
     switch (result.status) {
     case VerifyStatus::Done: break;
     case VerifyStatus::Stopped: std::fprintf(stderr, "quarrow: interrupted\n"); return interrupt.ExitStatus();
     case VerifyStatus::CannotOpen:
-        std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        if (!result.error.empty()) {
+            std::fprintf(stderr, "quarrow: %s\n", result.error.c_str());
+        } else {
+            std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        }
         return 1;
     case VerifyStatus::ReadFailed:
         std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());
         return 1;
     }
-    const std::string text = command.json ? VerifyJson(image, result) : VerifyText(image, result);
-    std::fputs(text.c_str(), stdout);
+    if (command.json) {
+        WriteVerifyJson(stdout, image, result);
+    } else {
+        std::fputs(VerifyText(image, result).c_str(), stdout);
+    }
     return ExitStatus(result);
 }
 

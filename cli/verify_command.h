@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "command_line.h"
@@ -15,6 +16,6 @@ int RunVerify(const Command& command);
 
 // What RunVerify prints for a finished check (status Done).
 std::string VerifyText(const std::string& image, const VerifyResult& result);
-std::string VerifyJson(const std::string& image, const VerifyResult& result);
+void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResult& result);
 
 } // namespace quarrow::cli

@@ -3,6 +3,7 @@
 // alone: whether the image was written with codes, and what the sectors
 // beside one name themselves.
 
+#include <cstdint>
 #include <cstdio>
 
 #include "sector_check.h"
@@ -17,12 +18,17 @@ inline constexpr unsigned kSectorsSampledForCodes = 64;
 // does and some carry codes of zeros over their data; Written otherwise,
 // so that codes of zeros never pass for sound unless the image shows it
 // was saved without them.
-ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode);
+// Sector 0 begins at byte start, and sectors are stride bytes apart (2352,
+// 2448 with subchannel, 2336 without sync and header).
+ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
+                            std::uint32_t stride = kRawSectorSize);
 
 // The context for judging the sectors of the open raw image file: its
 // survey, and neighbours' headers read from file (not owned; it must
 // outlive the context). Reading a neighbour moves the file's position, so
-// callers seek before each read of their own.
-SectorContext ImageSectorContext(std::FILE* file, SectorMode mode);
+// callers seek before each read of their own. Sectors stored without their
+// header tell nothing of their neighbours.
+SectorContext ImageSectorContext(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
+                                 std::uint32_t stride = kRawSectorSize);
 
 } // namespace quarrow

@@ -62,12 +62,13 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
 
 // The image import's choice of records, for its plan and for a listing:
 // file is offered each wanted file and returns false to stop the walk
-// (ExtractStopped); stop is asked at every record.
+// (ExtractStopped); stop is asked at every record. A record in a damaged
+// sector is passed over: the extraction refuses it.
 ExtractResult WalkImportedFiles(FileReader& reader, const std::function<bool()>& stop,
                                 const std::function<bool(const TreeEntry&)>& file) {
     return WalkTree(reader, [&](const TreeEntry& entry) {
         if (stop && stop()) return WalkStep::Stop;
-        if (entry.problem != ExtractOk || !IsWantedPath(entry.path)) return WalkStep::Skip;
+        if (entry.problem != ExtractOk || entry.recordDamaged || !IsWantedPath(entry.path)) return WalkStep::Skip;
         if (!entry.isDirectory && !file(entry)) return WalkStep::Stop;
         return WalkStep::Take;
     });
@@ -140,16 +141,21 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
+    // A record in a damaged sector is refused, so its size counts for nothing.
     RoomNeeded room;
+    reader->TakeSectorChecks();
     const ExtractResult walk =
         WalkImportedFiles(*reader, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
             room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
             return true;
         });
     if (walk == ExtractNotPrimaryVolume || walk == ExtractBadIdentifier || walk == ExtractStopped) return walk;
+    // The extraction names what damaged sectors keep out, even when that is
+    // every file.
+    const bool damaged = reader->TakeSectorChecks().damaged != 0;
     // An image of another disc: saying "done" would send the player off to
     // a game that cannot start.
-    if (room.Files() == 0) return walk != ExtractOk ? walk : ExtractNothingToImport;
+    if (room.Files() == 0 && !damaged) return walk != ExtractOk ? walk : ExtractNothingToImport;
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
     return ExtractTree(*reader, IsWantedPath, options);

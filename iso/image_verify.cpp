@@ -8,7 +8,9 @@
 #include <memory>
 #include <system_error>
 
+#include "data_track.h"
 #include "native_file.h"
+#include "sector_context.h"
 #include "sector_context.h"
 
 namespace quarrow {
@@ -28,8 +30,8 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // the volume and the owners of its sectors. The sectors are read checked,
 // so a repairable descriptor or directory record is read as it was written.
 // Leaves both unknown otherwise (damaged, or not ISO 9660).
-void ReadVolume(const std::string& imagePath, VerifyResult& result) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::Checked);
+void ReadVolume(const DataTrack& track, const PathFilter& imports, VerifyResult& result) {
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
     if (!reader) return;
     unsigned char descriptor[kLogicalSectorSize];
     if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
@@ -40,7 +42,7 @@ void ReadVolume(const std::string& imagePath, VerifyResult& result) {
     // A volume that ends before its own descriptor is no volume.
     if (!volume.isPrimary || !volume.hasIdentifier || volume.volumeSpaceSize <= kDescriptorSector) return;
     result.volumeSectors = volume.volumeSpaceSize;
-    result.owners = FindSectorOwners(*reader, volume, result.walkResult);
+    result.owners = FindSectorOwners(*reader, volume, imports, result.walkResult);
     result.ownersKnown = true;
 }
 
@@ -137,46 +139,103 @@ private:
     std::chrono::steady_clock::time_point m_last{};
 };
 
-// Reads the sectors [0, judged) once, in blocks, and judges each. The file
-// may end inside them: a final partial sector is incomplete, and the
+// Sectors [first, end).
+struct SectorRange {
+    std::uint64_t first;
+    std::uint64_t end;
+};
+
+// The sectors to judge, in order: the whole volume, and behind it whatever
+// a record places there. Without a volume, the whole file and sector 16.
+std::vector<SectorRange> SectorsToJudge(const VerifyResult& result) {
+    if (!result.volumeSectors) return {{0, std::max<std::uint64_t>(result.imageSectors, kDescriptorSector + 1)}};
+    const std::uint64_t volumeEnd = *result.volumeSectors;
+    std::vector<SectorRange> ranges = {{0, volumeEnd}};
+    const std::vector<OwnerSpan>& spans = result.owners.Spans();
+    for (std::size_t i = result.owners.SpanAt(volumeEnd); i < spans.size(); ++i) {
+        if (spans[i].ownerCount == 0) continue;
+        const SectorRange range{std::max(spans[i].first, volumeEnd), result.owners.SpanEnd(i)};
+        if (ranges.back().end == range.first) {
+            ranges.back().end = range.end;
+        } else {
+            ranges.push_back(range);
+        }
+    }
+    return ranges;
+}
+
+// Sectors of the file behind the volume that no range judged.
+std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<SectorRange>& ranges) {
+    if (!result.volumeSectors || result.imageSectors <= *result.volumeSectors) return 0;
+    std::uint64_t count = result.imageSectors - *result.volumeSectors;
+    for (const SectorRange& range : ranges) {
+        const std::uint64_t first = std::max<std::uint64_t>(range.first, *result.volumeSectors);
+        const std::uint64_t end = std::min(range.end, result.imageSectors);
+        if (first < end) count -= end - first;
+    }
+    return count;
+}
+
+// Reads the sectors of the ranges once, in blocks, and judges each. The
+// file may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
-VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOptions& options,
-                          VerifyResult& result) {
-    const std::uint64_t present = std::min(judged, result.imageSectors);
-    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * kRawSectorSize);
+VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::vector<SectorRange>& ranges,
+                          const VerifyOptions& options, VerifyResult& result) {
+    std::uint64_t total = 0;
+    std::uint64_t longest = 0;
+    for (const SectorRange& range : ranges) {
+        if (range.first >= result.imageSectors) continue;
+        total += std::min(range.end, result.imageSectors) - range.first;
+        longest = std::max(longest, std::min(range.end, result.imageSectors) - range.first);
+    }
+    const std::uint32_t stride = track.layout.sectorSize;
+    // A sector with subchannel is whole without it.
+    const std::size_t needed = std::min(stride, kRawSectorSize);
+    // No larger than the longest range needs: a small image is read at once.
+    std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(longest, kSectorsPerBlock)) * stride);
+    unsigned char scratch[kRawSectorSize];
     Tally tally(result);
-    ProgressPacer progress(options, present);
+    ProgressPacer progress(options, total);
     std::clearerr(file);
     // The same image-level facts as the checked reader of an import finds.
-    const SectorContext context = ImageSectorContext(file, result.mode);
+    const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride);
+    std::uint64_t done = 0;
 
-    std::uint64_t sector = 0;
-    while (sector < present) {
-        if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
-        // Judging a sector may read its neighbours' headers.
-        if (!SeekFile(file, sector * kRawSectorSize)) return VerifyStatus::ReadFailed;
-        const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) *
-                                   kRawSectorSize;
-        const std::size_t got = std::fread(block.data(), 1, wanted, file);
-        const std::size_t whole = got / kRawSectorSize;
-        for (std::size_t i = 0; i < whole; ++i) {
-            const std::uint64_t index = sector + i;
-            tally.Add(index, CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode, context));
+    for (const SectorRange& range : ranges) {
+        const std::uint64_t present = std::min(range.end, std::max(range.first, result.imageSectors));
+        std::uint64_t sector = range.first;
+        while (sector < present) {
+            if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
+            // Judging a sector may read its neighbours' headers.
+            if (!SeekFile(file, track.start + sector * stride)) return VerifyStatus::ReadFailed;
+            const std::size_t wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) * stride;
+            const std::size_t got = std::fread(block.data(), 1, wanted, file);
+            std::size_t whole = got / stride;
+            if (got % stride >= needed) ++whole;
+            for (std::size_t i = 0; i < whole; ++i) {
+                const auto index = static_cast<std::uint32_t>(sector + i);
+                unsigned char* const raw = WholeSector(block.data() + i * stride, stride, index, result.mode, scratch);
+                tally.Add(index, CheckSector(raw, index, result.mode, context));
+            }
+            sector += whole;
+            done += whole;
+            if (got < wanted) {
+                if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
+                if (got % stride != 0 && got % stride < needed) {
+                    tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
+                    ++done;
+                }
+                // The file ended here, earlier than its size said when opened.
+                result.imageSectors = sector;
+                break;
+            }
+            progress.Report(done, false);
         }
-        sector += whole;
-        if (got < wanted) {
-            if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
-            if (got % kRawSectorSize != 0) tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
-            // The file ended here, earlier than its size said when opened.
-            result.imageSectors = sector;
-            result.afterVolume = 0;
-            break;
-        }
-        progress.Report(sector, false);
+        if (sector < range.end) tally.AddRun(sector, range.end - sector, {SectorKind::Damaged, SectorFault::Missing});
     }
-    if (sector < judged) tally.AddRun(sector, judged - sector, {SectorKind::Damaged, SectorFault::Missing});
     tally.Finish();
-    progress.Report(sector, true);
+    progress.Report(done, true);
     return VerifyStatus::Done;
 }
 
@@ -184,27 +243,34 @@ VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOpt
 
 VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options) {
     VerifyResult result;
+    const DataTrackSearch search = FindDataTrack(imagePath);
+    if (!search.track) {
+        result.status = VerifyStatus::CannotOpen;
+        result.error = search.error;
+        return result;
+    }
+    const DataTrack& track = *search.track;
+    result.notes = track.notes;
+    result.kind = track.kind;
     std::error_code error;
-    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(imagePath), error);
-    const FileHandle file(error ? nullptr : OpenFile(imagePath, "rb"));
+    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
+    const FileHandle file(error ? nullptr : OpenTrackFile(track));
     if (!file) {
         result.status = VerifyStatus::CannotOpen;
         return result;
     }
-    result.layout = DetectSectorLayout(file.get());
-    if (!HasSectorCodes(result.layout)) {
-        // A plain image carries no codes: nothing more to read.
-        if (std::ferror(file.get()) != 0) result.status = VerifyStatus::ReadFailed;
-        return result;
-    }
+    result.layout = track.layout;
+    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);
-    result.imageSectors = (fileSize + kRawSectorSize - 1) / kRawSectorSize;
+    const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
+    result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
+    if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
 
-    ReadVolume(imagePath, result);
-    const std::uint64_t judged = result.volumeSectors ? *result.volumeSectors : result.imageSectors;
-    result.afterVolume = result.imageSectors > judged ? result.imageSectors - judged : 0;
-    result.status = JudgeSectors(file.get(), judged, options, result);
+    ReadVolume(track, options.imports, result);
+    const std::vector<SectorRange> ranges = SectorsToJudge(result);
+    result.status = JudgeSectors(file.get(), track, ranges, options, result);
+    result.afterVolume = UnjudgedAfterVolume(result, ranges);
     return result;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "file_reader.h"
+#include "data_track.h"
 #include "iso_extract.h"
 #include "sector_check.h"
 #include "sector_owners.h"
@@ -28,6 +28,9 @@ struct VerifyOptions {
     std::function<void(std::uint64_t done, std::uint64_t total)> progress;
     // Polled between blocks of sectors.
     std::function<bool()> stopRequested;
+    // The paths an import takes (as the walk gives them); none: every one.
+    // Sets SectorOwner::imported.
+    PathFilter imports;
 };
 
 struct SectorCounts {
@@ -54,17 +57,23 @@ inline constexpr std::size_t kMaxFindings = 100000;
 
 struct VerifyResult {
     VerifyStatus status = VerifyStatus::Done;
+    std::string error;              // with CannotOpen: why, when a descriptor or the image is at fault
+    std::string kind;               // what the image was read as ("cue sheet", "raw image", ...)
+    std::vector<std::string> notes; // what finding the data track met (data_track.h)
     SectorLayout layout = kPlainIsoLayout;
     bool sectorCodes = false; // a raw image; a plain one is not read further
     SectorMode mode = SectorMode::Mode1;
-    std::uint64_t imageSectors = 0; // raw sectors in the file, a final partial one included
+    std::uint64_t imageSectors = 0; // raw sectors of the track in its file, a final partial one included
     // The primary descriptor's Volume Space Size; none when the descriptor
-    // cannot be read, and then every sector of the file is judged.
+    // cannot be read, and then every sector of the file is judged (and
+    // sector 16 at least, missing from a shorter file).
     std::optional<std::uint32_t> volumeSectors;
     bool ownersKnown = false;
     ExtractResult walkResult = ExtractOk; // what the directory walk met, when owners are known
     SectorCounts counts;
-    std::uint64_t afterVolume = 0; // sectors behind the volume: counted, never judged
+    // Sectors of the file behind the volume that nothing owns: counted, never
+    // judged. What a file, folder or path table owns there is judged.
+    std::uint64_t afterVolume = 0;
     SectorOwnerMap owners;
     std::vector<VerifyFinding> findings; // in sector order
     std::uint64_t findingsLeftOut = 0;   // beyond kMaxFindings

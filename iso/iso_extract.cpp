@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "first_failure.h"
+#include "iso_records.h"
 #include "native_file.h"
 #include "output_file.h"
 #include "progress_reporter.h"
@@ -25,7 +26,7 @@ public:
         if (m_progress.Enabled()) {
             const ExtractResult scan = WalkTree(m_reader, [&](const TreeEntry& entry) {
                 if (m_progress.StopRequested()) return WalkStep::Stop;
-                if (entry.problem != ExtractOk || !filter(entry.path)) return WalkStep::Skip;
+                if (entry.problem != ExtractOk || entry.recordDamaged || !filter(entry.path)) return WalkStep::Skip;
                 if (!entry.isDirectory) m_progress.AddToTotal(entry.size);
                 return WalkStep::Take;
             });
@@ -35,9 +36,16 @@ public:
         }
 
         m_reader.TakeSectorChecks(); // what earlier walks read is read again below
+        unsigned char descriptor[kLogicalSectorSize] = {};
+        m_reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor);
+        const SectorChecks descriptorChecks = m_reader.TakeSectorChecks();
+        Report({}, descriptorChecks, FindingsOf::Descriptor);
+        // Where the root lies and how long it is may both be wrong: no file
+        // of such a walk can be trusted.
+        if (descriptorChecks.damaged != 0) return ExtractSectorDamaged;
         // The walk notes its own problems beside the visitor's, in the order met.
-        const ExtractResult walk =
-            WalkTree(m_reader, [&](const TreeEntry& entry) { return Visit(filter, entry); }, m_failures);
+        const ExtractResult walk = WalkVolume(m_reader, DecodePrimaryVolume(descriptor),
+                                              [&](const TreeEntry& entry) { return Visit(filter, entry); }, m_failures);
         if (walk == ExtractStopped) return walk;
         NoteDirectoryChecks();
         m_failures.Note(walk);
@@ -85,9 +93,9 @@ public:
     }
 
 private:
-    void Report(const std::string& path, const SectorChecks& checks) const {
+    void Report(const std::string& path, const SectorChecks& checks, FindingsOf of = FindingsOf::File) const {
         if ((checks.mended != 0 || checks.damaged != 0) && m_options.sectorFindings) {
-            m_options.sectorFindings({path, checks});
+            m_options.sectorFindings({path, checks, of});
         }
     }
 
@@ -97,12 +105,23 @@ private:
     void NoteDirectoryChecks() {
         const SectorChecks checks = m_reader.TakeSectorChecks();
         if (checks.damaged != 0) m_failures.Note(ExtractSectorDamaged);
-        Report({}, checks);
+        Report({}, checks, FindingsOf::Directories);
     }
 
     WalkStep Visit(const PathFilter& filter, const TreeEntry& entry) {
         if (m_progress.StopRequested()) return WalkStep::Stop;
         if (!filter(entry.path)) return WalkStep::Skip;
+        if (entry.recordDamaged) {
+            // Its name, place and size may all be wrong: nothing is written
+            // under it, and no file already in place is replaced.
+            NoteDirectoryChecks();
+            SectorChecks refused;
+            refused.damaged = 1;
+            refused.firstFault = SectorFault::Codes;
+            Report(entry.relativePath, refused, FindingsOf::Listing);
+            m_failures.Note(ExtractSectorDamaged);
+            return WalkStep::Skip;
+        }
         if (entry.problem != ExtractOk) return WalkStep::Take; // the walk reports why it cannot
         const std::string target = JoinPath(m_options.destination, entry.relativePath);
 

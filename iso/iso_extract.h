@@ -43,11 +43,20 @@ struct ExtractProgress {
     std::string currentPath;       // file being written, relative to the destination
 };
 
-// The sector checks of one file written, or of the image's directories
-// (path empty), when any sector was not intact.
+// What a report of sector checks is about.
+enum class FindingsOf : std::uint8_t {
+    File,        // a file: written from mended sectors, or refused for a damaged one
+    Directories, // the directory records read since the last file
+    Descriptor,  // the primary volume descriptor: when damaged, nothing is written
+    Listing,     // a file or folder refused unread: the sector of its record is damaged
+};
+
+// The sector checks of one file written or refused, of the image's
+// directories or of its descriptor, when any sector was not intact.
 struct SectorFindings {
-    std::string path;          // relative to the destination, like ExtractProgress::currentPath
+    std::string path; // relative to the destination, like ExtractProgress::currentPath; empty for directories and descriptor
     SectorChecks checks;
+    FindingsOf of = FindingsOf::File;
 };
 
 struct ExtractOptions {
@@ -66,8 +75,9 @@ struct ExtractOptions {
     // with ExtractSectorDamaged, leaving no partial file. Plain images have
     // no codes and are read as they are.
     bool checkSectors = false;
-    // Called with every file (and the directories) whose sectors were mended
-    // or found damaged.
+    // Called with every file (and the directories and descriptor) whose
+    // sectors were mended or found damaged, and with every file and folder
+    // refused because the record that lists it is damaged.
     std::function<void(const SectorFindings&)> sectorFindings;
 };
 

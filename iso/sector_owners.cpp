@@ -4,6 +4,7 @@
 #include <cstring>
 #include <map>
 
+#include "first_failure.h"
 #include "tree_walker.h"
 
 namespace quarrow {
@@ -118,27 +119,45 @@ std::uint64_t SectorOwnerMap::SpanEnd(std::size_t index) const {
     return index + 1 < m_spans.size() ? m_spans[index + 1].first : UINT64_MAX;
 }
 
-SectorOwnerMap FindSectorOwners(FileReader& reader, const PrimaryVolume& volume, ExtractResult& walkResult) {
+SectorOwnerMap FindSectorOwners(FileReader& reader, const PrimaryVolume& volume, const PathFilter& imports,
+                                ExtractResult& walkResult) {
     SectorOwnerMap map;
     AddDescriptors(reader, map);
     AddPathTables(volume, map);
     map.AddSectors(map.AddOwner({OwnerKind::Folder, "/"}), volume.rootLocation, SectorsFor(volume.rootDataLength));
-    walkResult = WalkTree(reader, [&map](const TreeEntry& entry) {
+    bool recordsDamaged = false;
+    const auto add = [&](const TreeEntry& entry, bool imported) {
         if (entry.isDirectory) {
             // A folder beyond 4 GiB has no offset; a looping one still owns
             // the records it points at.
             if (entry.problem != ExtractImageTruncated) {
-                map.AddSectors(map.AddOwner({OwnerKind::Folder, ListedPath(entry)}),
+                map.AddSectors(map.AddOwner({OwnerKind::Folder, ListedPath(entry), imported}),
                                entry.offset / kLogicalSectorSize, SectorsFor(entry.size));
             }
         } else if (!entry.extents.empty()) {
-            const std::uint32_t owner = map.AddOwner({OwnerKind::File, ListedPath(entry)});
+            const std::uint32_t owner = map.AddOwner({OwnerKind::File, ListedPath(entry), imported});
             for (const FileExtent& extent : entry.extents) {
                 map.AddSectors(owner, extent.offset / kLogicalSectorSize, SectorsFor(extent.size));
             }
         }
-        return WalkStep::Take;
-    });
+    };
+    FirstFailure failures;
+    const ExtractResult walk = WalkVolume(
+        reader, volume,
+        [&](const TreeEntry& entry) {
+            // What a damaged record says may be wrong, its name included:
+            // the damage shows in the folder that holds it.
+            if (entry.recordDamaged) {
+                recordsDamaged = true;
+                return WalkStep::Skip;
+            }
+            add(entry, !imports || imports(entry.path));
+            return WalkStep::Take;
+        },
+        failures, [&](const TreeEntry& entry) {
+            if (!entry.recordDamaged) add(entry, false);
+        });
+    walkResult = walk == ExtractOk && recordsDamaged ? ExtractSectorDamaged : walk;
     map.Build();
     return map;
 }

@@ -21,6 +21,9 @@ struct SectorOwner {
     // Files and folders as `quarrow list` shows them ("DATA/CRED1.PCX;1",
     // "DATA/"; the root folder is "/"); empty for the other kinds.
     std::string path;
+    // An import takes it: false for a record the walk passes over (a name
+    // that is unsafe or given twice) and for what the import's filter leaves.
+    bool imported = true;
 
     friend bool operator==(const SectorOwner&, const SectorOwner&) = default;
 };
@@ -64,8 +67,13 @@ private:
 
 // Looks up the owners of a volume whose primary descriptor is sound: the
 // descriptors from sector 16 to the terminator, the path tables, and every
-// file and folder the directory walk reaches. walkResult gets the walk's
-// outcome; owners of what it could not reach stay unknown (no owner).
-SectorOwnerMap FindSectorOwners(FileReader& reader, const PrimaryVolume& volume, ExtractResult& walkResult);
+// record of a file or folder the directory walk reaches, those it passes
+// over included. imports says which paths an import takes (the walk's
+// ".\DATA\CRED1.PCX;1" form; none: every one). walkResult gets the walk's
+// outcome (ExtractSectorDamaged when records lie in damaged sectors: what
+// they list is not trusted); owners of what it could not reach stay unknown
+// (no owner).
+SectorOwnerMap FindSectorOwners(FileReader& reader, const PrimaryVolume& volume, const PathFilter& imports,
+                                ExtractResult& walkResult);
 
 } // namespace quarrow

@@ -20,6 +20,18 @@ struct PendingFile {
     std::vector<FileExtent> extents;
     std::uint64_t size = 0;
     ExtractResult problem = ExtractOk;
+    bool recordDamaged = false;
+};
+
+// The sector of a directory's records being walked, kept with that directory
+// so that coming back to it from a child reads and checks nothing again. The
+// bytes the image did not hold are zeroed, so that nothing of an earlier read
+// can pass for a record.
+struct LoadedSector {
+    std::optional<std::uint64_t> sector;
+    std::uint32_t present = 0;
+    bool damaged = false; // it failed its error codes
+    std::vector<unsigned char> bytes = std::vector<unsigned char>(kLogicalSectorSize);
 };
 
 // One directory being walked.
@@ -34,39 +46,13 @@ struct OpenDirectory {
     bool offered = true;
     std::unordered_set<std::wstring> names; // NameKey of every output name given here
     std::optional<PendingFile> pending;     // a file whose last record is still to come
-};
-
-// The last logical sector read, with the bytes the image did not hold zeroed
-// so that nothing of an earlier read can pass for a record.
-class SectorCache {
-public:
-    explicit SectorCache(FileReader& reader) : m_reader(reader) {}
-
-    // Returns the number of bytes of the sector the image holds.
-    std::uint32_t Load(std::uint64_t sector) {
-        if (m_sector != sector) {
-            m_sector = sector;
-            const std::uint64_t offset = sector * kLogicalSectorSize;
-            m_present = offset > UINT32_MAX - (kLogicalSectorSize - 1)
-                            ? 0
-                            : m_reader.Read(static_cast<std::uint32_t>(offset), kLogicalSectorSize, m_bytes);
-            std::memset(m_bytes + m_present, 0, kLogicalSectorSize - m_present);
-        }
-        return m_present;
-    }
-    const unsigned char* Bytes() const { return m_bytes; }
-
-private:
-    FileReader& m_reader;
-    std::optional<std::uint64_t> m_sector;
-    std::uint32_t m_present = 0;
-    unsigned char m_bytes[kLogicalSectorSize] = {};
+    LoadedSector loaded;
 };
 
 class Walk {
 public:
-    Walk(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures)
-        : m_cache(reader), m_visit(visit), m_failures(failures) {}
+    Walk(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures, const PassedOverVisitor& passedOver)
+        : m_reader(reader), m_visit(visit), m_failures(failures), m_passedOver(passedOver) {}
 
     ExtractResult Run(const PrimaryVolume& volume) {
         const std::uint64_t rootOffset = std::uint64_t{volume.rootLocation} * kLogicalSectorSize;
@@ -97,11 +83,11 @@ private:
         // directory reaches (extents that overlap) ends that directory, so that
         // no image can make the walk read the same sectors over and over.
         if (inSector == 0 && !m_directorySectors.insert(sector).second) return EndDirectory(ExtractBadDirectory);
-        const std::uint32_t present = m_cache.Load(sector);
+        const std::uint32_t present = Load(directory.loaded, sector);
         if (inSector >= present) return EndDirectory(ExtractImageTruncated);
 
         DirectoryRecord record;
-        switch (DecodeDirectoryRecord(m_cache.Bytes() + inSector, kLogicalSectorSize - inSector, record)) {
+        switch (DecodeDirectoryRecord(directory.loaded.bytes.data() + inSector, kLogicalSectorSize - inSector, record)) {
         case RecordStatus::EndOfSector:
             directory.position = (sector + 1) * kLogicalSectorSize;
             return true;
@@ -112,7 +98,21 @@ private:
         }
         if (inSector + record.length > present) return EndDirectory(ExtractImageTruncated);
         directory.position += record.length;
-        return Meet(record);
+        return Meet(record, directory.loaded.damaged);
+    }
+
+    // Returns the number of bytes of the sector the image holds.
+    std::uint32_t Load(LoadedSector& loaded, std::uint64_t sector) {
+        if (loaded.sector == sector) return loaded.present;
+        loaded.sector = sector;
+        const std::uint64_t offset = sector * kLogicalSectorSize;
+        const std::uint32_t damagedBefore = m_reader.PeekSectorChecks().damaged;
+        loaded.present = offset > UINT32_MAX - (kLogicalSectorSize - 1)
+                             ? 0
+                             : m_reader.Read(static_cast<std::uint32_t>(offset), kLogicalSectorSize, loaded.bytes.data());
+        loaded.damaged = m_reader.PeekSectorChecks().damaged != damagedBefore;
+        std::memset(loaded.bytes.data() + loaded.present, 0, kLogicalSectorSize - loaded.present);
+        return loaded.present;
     }
 
     // Ends the directory on top for the reason given (ExtractOk: its Data
@@ -128,11 +128,12 @@ private:
         return goOn;
     }
 
-    bool Meet(const DirectoryRecord& record) {
+    bool Meet(const DirectoryRecord& record, bool recordDamaged) {
         OpenDirectory& directory = m_stack.back();
         if (directory.pending) {
             if (!record.IsDirectory() && record.identifier == directory.pending->identifier) {
                 AddExtent(*directory.pending, record);
+                directory.pending->recordDamaged |= recordDamaged;
                 return record.HasMoreExtents() ? true : OfferPending(ExtractOk);
             }
             // The file's records broke off before its last one.
@@ -141,27 +142,30 @@ private:
         if (record.HasMoreExtents()) {
             PendingFile pending;
             pending.identifier = std::string(record.identifier);
+            pending.recordDamaged = recordDamaged;
             AddExtent(pending, record);
             m_stack.back().pending = std::move(pending);
             return true;
         }
 
-        std::optional<TreeEntry> entry = EntryFor(record.identifier, record.IsDirectory());
-        if (!entry) return true;
-        entry->size = record.dataLength;
-        if (!record.ExtentOffset(entry->offset)) {
-            entry->offset = 0;
-            entry->problem = ExtractImageTruncated;
-        } else if (entry->isDirectory) {
-            if (entry->depth > kMaxDirectoryDepth || m_visited.count(entry->offset) != 0) {
+        bool passedOver = false;
+        TreeEntry entry = EntryFor(record.identifier, record.IsDirectory(), recordDamaged, passedOver);
+        entry.recordDamaged = recordDamaged;
+        entry.size = record.dataLength;
+        if (!record.ExtentOffset(entry.offset)) {
+            entry.offset = 0;
+            entry.problem = ExtractImageTruncated;
+        } else if (entry.isDirectory) {
+            if (entry.depth > kMaxDirectoryDepth || m_visited.count(entry.offset) != 0) {
                 // A directory met twice is a loop or a shared subtree; either
                 // way walking it again could go on for ever.
-                entry->problem = ExtractBadDirectory;
+                entry.problem = ExtractBadDirectory;
             }
         } else {
-            entry->extents.push_back({entry->offset, entry->size});
+            entry.extents.push_back({entry.offset, entry.size});
         }
-        return Offer(std::move(*entry));
+        if (passedOver) return PassOver(entry);
+        return Offer(std::move(entry));
     }
 
     static void AddExtent(PendingFile& file, const DirectoryRecord& record) {
@@ -181,35 +185,51 @@ private:
     bool OfferPending(ExtractResult brokenOff) {
         PendingFile file = std::move(*m_stack.back().pending);
         m_stack.back().pending.reset();
-        std::optional<TreeEntry> entry = EntryFor(file.identifier, false);
-        if (!entry) return true;
-        entry->problem = file.problem != ExtractOk ? file.problem : brokenOff;
-        if (entry->problem == ExtractOk) {
-            entry->offset = file.extents.front().offset;
-            entry->size = static_cast<std::uint32_t>(file.size);
-            entry->extents = std::move(file.extents);
+        bool passedOver = false;
+        TreeEntry entry = EntryFor(file.identifier, false, file.recordDamaged, passedOver);
+        entry.recordDamaged = file.recordDamaged;
+        entry.problem = file.problem != ExtractOk ? file.problem : brokenOff;
+        if (entry.problem == ExtractOk || passedOver) {
+            entry.offset = file.extents.empty() ? 0 : file.extents.front().offset;
+            entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(file.size, UINT32_MAX));
+            entry.extents = std::move(file.extents);
         }
-        return Offer(std::move(*entry));
+        if (passedOver) return PassOver(entry);
+        return Offer(std::move(entry));
     }
 
-    // The entry for a record of the directory on top, or nothing when its
-    // name is unsafe or an earlier record of the directory gave it.
-    std::optional<TreeEntry> EntryFor(std::string_view identifier, bool isDirectory) {
+    // The entry for a record of the directory on top; passedOver is set
+    // when its name is unsafe or an earlier record of the directory gave it.
+    // A record that failed its codes keeps no name from the records after it.
+    TreeEntry EntryFor(std::string_view identifier, bool isDirectory, bool recordDamaged, bool& passedOver) {
         OpenDirectory& parent = m_stack.back();
         const std::optional<std::string> name = OutputNameFor(identifier, isDirectory);
-        if (!name || !parent.names.insert(NameKey(*name)).second) return std::nullopt;
+        passedOver = !name || (recordDamaged ? parent.names.count(NameKey(*name)) != 0
+                                             : !parent.names.insert(NameKey(*name)).second);
 
         TreeEntry entry;
         entry.path = parent.path + '\\';
         entry.path.append(identifier);
-        entry.relativePath = parent.relativePath.empty() ? *name : JoinPath(parent.relativePath, *name);
+        if (!passedOver) {
+            entry.relativePath = parent.relativePath.empty() ? *name : JoinPath(parent.relativePath, *name);
+        }
         entry.isDirectory = isDirectory;
         entry.depth = static_cast<int>(m_stack.size());
         return entry;
     }
 
+    // "." and ".." are no names the walk passes over.
+    bool PassOver(const TreeEntry& entry) {
+        const std::string_view name = std::string_view(entry.path).substr(entry.path.rfind('\\') + 1);
+        if (name == std::string_view("\0", 1) || name == "\1") return true;
+        if (m_stack.back().offered && m_passedOver) m_passedOver(entry);
+        return true;
+    }
+
     // Shows the entry to the visitor where its directory is offered, and
-    // walks into a sound directory whatever the answer.
+    // walks into a sound directory whatever the answer. A directory whose
+    // record failed its codes may point anywhere: it is never entered, so
+    // that it cannot take sectors from the directories that do own them.
     bool Offer(TreeEntry entry) {
         const bool offered = m_stack.back().offered;
         bool taken = false;
@@ -222,7 +242,7 @@ private:
             if (taken) m_failures.Note(entry.problem);
             return true;
         }
-        if (entry.isDirectory) {
+        if (entry.isDirectory && !entry.recordDamaged) {
             m_visited.insert(entry.offset);
             OpenDirectory child;
             child.start = entry.offset;
@@ -236,12 +256,13 @@ private:
         return true;
     }
 
-    SectorCache m_cache;
+    FileReader& m_reader;
     const TreeVisitor& m_visit;
     std::vector<OpenDirectory> m_stack;
     std::unordered_set<std::uint32_t> m_visited;
     std::unordered_set<std::uint64_t> m_directorySectors; // sectors whose records were walked
     FirstFailure& m_failures;
+    const PassedOverVisitor& m_passedOver;
 };
 
 } // namespace
@@ -254,10 +275,14 @@ ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit) {
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures) {
     unsigned char descriptor[kLogicalSectorSize] = {};
     reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor);
-    const PrimaryVolume volume = DecodePrimaryVolume(descriptor);
+    return WalkVolume(reader, DecodePrimaryVolume(descriptor), visit, failures);
+}
+
+ExtractResult WalkVolume(FileReader& reader, const PrimaryVolume& volume, const TreeVisitor& visit,
+                         FirstFailure& failures, const PassedOverVisitor& passedOver) {
     if (!volume.isPrimary) return ExtractNotPrimaryVolume;
     if (!volume.hasIdentifier) return ExtractBadIdentifier;
-    return Walk(reader, visit, failures).Run(volume);
+    return Walk(reader, visit, failures, passedOver).Run(volume);
 }
 
 } // namespace quarrow

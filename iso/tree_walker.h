@@ -10,6 +10,7 @@
 #include "file_reader.h"
 #include "first_failure.h"
 #include "iso_extract.h"
+#include "iso_records.h"
 
 namespace quarrow {
 
@@ -36,6 +37,10 @@ struct TreeEntry {
     // for a directory that loops back or nests too deep, or for a file whose
     // records of further extents break off.
     ExtractResult problem = ExtractOk;
+    // The record (or one of a file's records) lies in a sector that failed
+    // its error codes: what it says may be wrong. Only a checking reader
+    // finds such sectors. The walk never enters such a directory.
+    bool recordDamaged = false;
 };
 
 enum class WalkStep {
@@ -45,6 +50,12 @@ enum class WalkStep {
 };
 
 using TreeVisitor = std::function<WalkStep(const TreeEntry&)>;
+
+// Told of each record the walk passes over in a directory it offers: a name
+// that is unsafe or that an earlier record of its directory gave. Such a
+// record is never offered, and nothing below such a directory is walked.
+// path holds the identifier as recorded; relativePath is empty.
+using PassedOverVisitor = std::function<void(const TreeEntry&)>;
 
 // Checks the primary volume descriptor, then offers every record with a safe
 // name to visit in disc order. A record whose output name an earlier record
@@ -64,5 +75,10 @@ ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit);
 // visitor noting failures of its own in the same place keeps their order.
 // Returns the first failure noted there (or 3, 4, ExtractStopped).
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures);
+
+// The walk of a volume whose primary descriptor the caller has read: the
+// descriptor's sector is not read again.
+ExtractResult WalkVolume(FileReader& reader, const PrimaryVolume& volume, const TreeVisitor& visit,
+                         FirstFailure& failures, const PassedOverVisitor& passedOver = {});
 
 } // namespace quarrow

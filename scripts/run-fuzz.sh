@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # A short, fixed fuzzing run of each target, seeded from the test image
-# writer: the directory walk, and the judgement of raw sectors.
+# writer: the directory walk, the judgement of raw sectors, and the checked
+# import and verify of a spoilt image (a tenth of the runs: each input
+# writes an image and imports it).
 # Longer runs: scripts/run-fuzz.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,13 +13,14 @@ mkdir -p "$artifacts"
 corpus=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-corpus.XXXXXX")
 trap 'rm -rf "$corpus"' EXIT
 
-# fuzz TARGET MAX_LEN
+# fuzz TARGET MAX_LEN [RUNS]
 fuzz() {
   local fuzzer=build/fuzz/tests/fuzz/$1
   mkdir -p "$corpus/$1"
   "$fuzzer" --write-seeds "$corpus/$1"
-  "$fuzzer" -runs="$runs" -seed=1 -max_len="$2" -artifact_prefix="$artifacts/" "$corpus/$1"
+  "$fuzzer" -runs="${3:-$runs}" -seed=1 -max_len="$2" -artifact_prefix="$artifacts/" "$corpus/$1"
 }
 
 fuzz extract_tree_fuzz 262144
 fuzz sector_check_fuzz 2400
+fuzz checked_import_fuzz 600 $((runs / 10))

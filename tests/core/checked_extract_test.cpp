@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <vector>
 
@@ -117,15 +118,17 @@ const CheckedCase kCheckedCases[] = {
     {"MendedDirectoryIsWalkedAsMended", false,
      [](Bytes& raw, const Game& g) {
          DamageSector(raw, g.dataDirectory, SectorDamage::OneByte);
-         return std::vector<Finding>{{"", 1, 0, 0}};
+         return std::vector<Finding>{{"<directories>", 1, 0, 0}};
      },
      ExtractOk, kWhole},
+    // What a damaged directory sector lists is refused by name, never written.
     {"UnmendableDirectoryFails", false,
      [](Bytes& raw, const Game& g) {
          DamageSector(raw, g.dataDirectory, SectorDamage::Unmendable);
-         return std::vector<Finding>{{"", 0, 1, g.dataDirectory}};
+         return std::vector<Finding>{
+             {"<directories>", 0, 1, g.dataDirectory}, {"refused DATA/A", 0, 1, 0}, {"refused DATA/B", 0, 1, 0}};
      },
-     ExtractSectorDamaged, kWhole},
+     ExtractSectorDamaged, Without(Without(kWhole, "DATA/A"), "DATA/B")},
     // An image saved without codes as a whole has nothing to check by.
     {"SectorsWithoutCodesAreTakenAsTheyAre", false,
      [](Bytes& raw, const Game&) {
@@ -168,6 +171,34 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{{"FMV/X", 0, 5, g.x}};
      },
      ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    // Its records are sound on disc, yet nothing the sector lists is trusted.
+    {"Mode2BurstInTheTailOfADirectorySector", true,
+     [](Bytes& raw, const Game& g) {
+         for (std::size_t i = 24 + 1500; i < 24 + 1800; ++i) raw[std::size_t{g.dataDirectory} * kRawSectorSize + i] ^= 0xA5;
+         return std::vector<Finding>{
+             {"<directories>", 0, 1, g.dataDirectory}, {"refused DATA/A", 0, 1, 0}, {"refused DATA/B", 0, 1, 0}};
+     },
+     ExtractSectorDamaged, Without(Without(kWhole, "DATA/A"), "DATA/B")},
+    // Where the root lies is unknown: nothing is written.
+    {"UnmendableDescriptorWritesNothing", false,
+     [](Bytes& raw, const Game&) {
+         DamageSector(raw, 16, SectorDamage::Unmendable);
+         return std::vector<Finding>{{"<descriptor>", 0, 1, 16}};
+     },
+     ExtractSectorDamaged, Tree{}},
+    {"MendedDescriptorIsCalledSo", false,
+     [](Bytes& raw, const Game&) {
+         DamageSector(raw, 16, SectorDamage::OneByte);
+         return std::vector<Finding>{{"<descriptor>", 1, 0, 0}};
+     },
+     ExtractOk, kWhole},
+    // The walk comes back to the root after DATA: read and counted once.
+    {"MendedRootIsCountedOnce", false,
+     [](Bytes& raw, const Game&) {
+         DamageSector(raw, HandImage::kRoot, SectorDamage::OneByte);
+         return std::vector<Finding>{{"<directories>", 1, 0, 0}};
+     },
+     ExtractOk, kWhole},
     {"Mode1ShiftedRunIsDamage", false,
      [](Bytes& raw, const Game& g) {
          ShiftSectors(raw, g.x + 1, 2, -1);
@@ -177,6 +208,20 @@ const CheckedCase kCheckedCases[] = {
 };
 
 class CheckedExtraction : public ::testing::TestWithParam<CheckedCase> {};
+
+// What a report is about: "DATA/A", "<directories>", "<descriptor>", or
+// "refused DATA/A" where the record that lists it is damaged.
+std::string Label(const SectorFindings& f) {
+    std::string path = f.path; // native separators, as in the progress reports
+    std::replace(path.begin(), path.end(), '\\', '/');
+    switch (f.of) {
+    case FindingsOf::File: return path;
+    case FindingsOf::Directories: return "<directories>";
+    case FindingsOf::Descriptor: return "<descriptor>";
+    case FindingsOf::Listing: return "refused " + path;
+    }
+    return path;
+}
 
 TEST_P(CheckedExtraction, MendsWhatItCanAndFailsTheRest) {
     const CheckedCase& c = GetParam();
@@ -194,9 +239,7 @@ TEST_P(CheckedExtraction, MendsWhatItCanAndFailsTheRest) {
     options.destination = dest.Path();
     options.checkSectors = true;
     options.sectorFindings = [&findings](const SectorFindings& f) {
-        std::string path = f.path; // native separators, as in the progress reports
-        std::replace(path.begin(), path.end(), '\\', '/');
-        findings.push_back({path, f.checks.mended, f.checks.damaged, f.checks.firstDamaged});
+        findings.push_back({Label(f), f.checks.mended, f.checks.damaged, f.checks.firstDamaged});
     };
     EXPECT_EQ(ExtractImage(image, AcceptAll, options), c.result);
     EXPECT_EQ(findings, expectedFindings);
@@ -222,6 +265,27 @@ TEST(UncheckedExtraction, TakesDamagedBytesAsTheImageHoldsThem) {
     const Bytes written = ReadBytes(dest / "DATA/A");
     ASSERT_EQ(written.size(), kA.size());
     EXPECT_NE(written, kA);
+}
+
+// A file listed in a damaged directory sector never replaces the one in
+// place, though the sector's records read right.
+TEST(CheckedExtraction, DamagedListingLeavesTheFileInPlace) {
+    const Game game = MakeGame();
+    Bytes raw = WrapRawMode2Form1(game.plain);
+    for (std::size_t i = 24 + 1500; i < 24 + 1800; ++i) raw[std::size_t{game.dataDirectory} * kRawSectorSize + i] ^= 0xA5;
+    WatchedDestination dest;
+    const std::string image = dest.Beside("GAME.GOG");
+    WriteBytes(image, raw);
+    std::filesystem::create_directory(dest / "DATA");
+    const Bytes kept = PatternBytes(10, 42);
+    WriteBytes(dest / "DATA/A", kept);
+
+    ExtractOptions options;
+    options.destination = dest.Path();
+    options.checkSectors = true;
+    EXPECT_EQ(ExtractImage(image, AcceptAll, options), ExtractSectorDamaged);
+    EXPECT_EQ(ReadBytes(dest / "DATA/A"), kept);
+    EXPECT_FALSE(std::filesystem::exists(dest / "DATA/B"));
 }
 
 // A plain image has no codes: a checked import reads it as it is.

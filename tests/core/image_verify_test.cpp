@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,7 +16,9 @@
 #include "extract_fixture.h"
 #include "image_verify.h"
 #include "image_writer.h"
+#include "native_file.h"
 #include "scratch_dir.h"
+#include "sector_check.h"
 #include "sector_owners.h"
 
 namespace quarrow::test {
@@ -136,6 +141,14 @@ Damage ZeroEveryCode() {
     };
 }
 
+Damage SetByte(std::uint32_t sector, std::size_t inSector, std::uint8_t value) {
+    return [=](Bytes& raw, SectorMode) { raw[At(sector, inSector)] = value; };
+}
+
+Damage ZeroSector(std::uint32_t sector) {
+    return [=](Bytes& raw, SectorMode) { std::fill_n(raw.begin() + static_cast<std::ptrdiff_t>(At(sector, 0)), kRawSectorSize, 0); };
+}
+
 Damage CutTo(std::size_t bytes) {
     return [=](Bytes& raw, SectorMode) { raw.resize(bytes); };
 }
@@ -156,6 +169,13 @@ Damage Both(Damage first, Damage second) {
 }
 
 using PlainEdit = std::function<void(Bytes&)>;
+
+// Gives a record another identifier of the same length.
+void Rename(Bytes& plain, const std::string& from, const std::string& to) {
+    const auto at = std::search(plain.begin(), plain.end(), from.begin(), from.end());
+    ASSERT_NE(at, plain.end());
+    std::copy(to.begin(), to.end(), at);
+}
 
 const char* KindWord(SectorKind kind) {
     switch (kind) {
@@ -194,7 +214,7 @@ std::string Describe(const VerifyResult& result, const VerifyFinding& finding) {
         case OwnerKind::Descriptors: text += "<descriptors>"; break;
         case OwnerKind::PathTables: text += "<path tables>"; break;
         case OwnerKind::File:
-        case OwnerKind::Folder: text += owner.path; break;
+        case OwnerKind::Folder: text += owner.imported ? owner.path : owner.path + " (not imported)"; break;
         }
     }
     return text;
@@ -224,6 +244,7 @@ struct VerifyCase {
     std::uint64_t afterVolume = 0;
     PlainEdit editPlain = nullptr;        // before the volume is wrapped
     std::optional<std::uint32_t> volume = kVolumeSectors; // none: the descriptor cannot be read
+    ExtractResult walk = ExtractOk; // with a volume
 };
 
 constexpr SectorMode kMode1 = SectorMode::Mode1;
@@ -235,9 +256,9 @@ const VerifyCase kVerifyCases[] = {
     {"OneByteOfAFile", kMode1, FlipUserByte(22, 1000), {31, 1, 0, 0}, {"22x1 repairable DATA/CRED1.PCX;1"}},
     {"RunAcrossBothExtentsOfAFile", kMode2, Burst(25, 29), {27, 0, 5, 0},
      {"25x2 damaged/codes FMV/INTRO.AVI;1", "27x1 damaged/codes -", "28x2 damaged/codes FMV/INTRO.AVI;1"}},
+    // What a damaged folder lists is not trusted: the walk stops there.
     {"RunAcrossFoldersAndFiles", kMode1, Burst(18, 24), {25, 0, 7, 0},
-     {"18x1 damaged/codes /", "19x1 damaged/codes DATA/", "20x1 damaged/codes FMV/",
-      "21x3 damaged/codes DATA/CRED1.PCX;1", "24x1 damaged/codes DATA/SHARED.DAT;1 & DATA/TWIN.DAT;1"}},
+     {"18x1 damaged/codes /", "19x6 damaged/codes -"}, 0, nullptr, kVolumeSectors, ExtractSectorDamaged},
     {"Terminator", kMode1, Burst(17, 17), {31, 0, 1, 0}, {"17x1 damaged/codes <descriptors>"}},
     // The root's location is wrong until mended: the walk must see it mended.
     {"RepairableDescriptor", kMode1, Both(FlipUserByte(16, 158, 0x01), Burst(22, 22)), {30, 1, 1, 0},
@@ -281,7 +302,24 @@ const VerifyCase kVerifyCases[] = {
      std::nullopt},
     {"VolumeEndsBeforeItsDescriptor", kMode1, nullptr, {32, 0, 0, 0}, {}, 0,
      [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 16); }, std::nullopt},
+    // The layout comes from many sectors: damage in sectors 0 and 16 is
+    // judged as damage, not taken for another mode or a plain image.
+    {"ModeByteOfSector0Flipped", kMode1, SetByte(0, 15, 2), {31, 1, 0, 0}, {"0x1 repairable -"}},
+    {"Sectors0And16Zeroed", kMode1, Both(ZeroSector(0), ZeroSector(16)), {30, 0, 2, 0},
+     {"0x1 damaged/codes ?", "16x1 damaged/codes ?"}, 0, nullptr, std::nullopt},
+    {"OneSyncByteWrongIn0And16", kMode1, Both(SetByte(0, 5, 0xEF), SetByte(16, 5, 0xEF)), {30, 2, 0, 0},
+     {"0x1 repairable -", "16x1 repairable <descriptors>"}},
     // Four thousand million sectors that are not there: one finding, at once.
+    {"RepairableBesideDamaged", kMode1, Both(FlipUserByte(22, 1000), Burst(23, 23)), {30, 1, 1, 0},
+     {"22x1 repairable DATA/CRED1.PCX;1", "23x1 damaged/codes DATA/CRED1.PCX;1"}},
+    // No descriptor to read: the image cannot be imported, and sector 16 is missing.
+    {"CutAfterSixteenSectors", kMode1, CutTo(16 * kRawSectorSize), {16, 0, 1, 0}, {"16x1 damaged/missing ?"}, 0,
+     nullptr, std::nullopt},
+    // The descriptor says 27 sectors; a file and the path tables lie behind.
+    {"FileBehindTheVolumeSpaceSize", kMode1, Burst(28, 28), {30, 0, 1, 0}, {"28x1 damaged/codes FMV/INTRO.AVI;1"}, 1,
+     [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 27); }, 27},
+    {"NameTheImportPassesOver", kMode1, Burst(22, 22), {31, 0, 1, 0},
+     {"22x1 damaged/codes DATA/CRED1:PCX;1 (not imported)"}, 0, [](Bytes& plain) { Rename(plain, "CRED1.PCX", "CRED1:PCX"); }},
     {"VolumeFarLargerThanTheImage", kMode1, nullptr, {32, 0, 3999999968, 0}, {"32x3999999968 damaged/missing -"}, 0,
      [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 4000000000u); }, 4000000000u},
 };
@@ -305,7 +343,7 @@ TEST_P(ImageVerify, CountsEachKindAndNamesTheOwners) {
     EXPECT_EQ(result.volumeSectors, c.volume);
     EXPECT_EQ(result.ownersKnown, c.volume.has_value());
     if (result.ownersKnown) {
-        EXPECT_EQ(result.walkResult, ExtractOk);
+        EXPECT_EQ(result.walkResult, c.walk);
     }
     const Counts counts{result.counts.intact, result.counts.repairable, result.counts.damaged,
                         result.counts.unprotected};
@@ -346,6 +384,53 @@ TEST(ImageVerify, ReportsProgressUpToTheEndAndStopsWhenAsked) {
 
     options.stopRequested = [] { return true; };
     EXPECT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Stopped);
+}
+
+// The last report is the final one, even when the one before it came
+// moments earlier (a volume of more than one block of 512 sectors).
+TEST(ImageVerify, LastProgressOfALargeImageIsFinal) {
+    ScratchDir scratch("quarrow-verify");
+    const Bytes plain = BuildImage({{"DATA/BIG.DAT;1", PatternBytes(600 * kSector, 3)}});
+    const std::uint64_t sectors = plain.size() / kSector;
+    ASSERT_GT(sectors, 513u);
+    WriteBytes(scratch / "GAME.GOG", WrapRawMode1(plain));
+    std::pair<std::uint64_t, std::uint64_t> last;
+    VerifyOptions options;
+    options.progress = [&last](std::uint64_t done, std::uint64_t total) { last = {done, total}; };
+    ASSERT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Done);
+    EXPECT_EQ(last, std::make_pair(sectors, sectors));
+}
+
+// Every other sector damaged, 100,001 times: 100,000 findings are listed
+// and one is counted apart. Written sparse, so only the intact sectors
+// take room.
+TEST(ImageVerify, ListsFindingsUpToTheCap) {
+    ScratchDir scratch("quarrow-verify");
+    constexpr std::uint32_t kRuns = kMaxFindings + 1;
+    const std::string path = scratch / "NOISE.GOG";
+    {
+        std::ofstream file(NativePath(path), std::ios::binary);
+        std::vector<char> sector(kRawSectorSize);
+        for (std::uint32_t index = 0; index < 2 * kRuns; index += 2) {
+            std::fill(sector.begin(), sector.end(), 0);
+            auto* bytes = reinterpret_cast<unsigned char*>(sector.data());
+            WriteSectorHeader(bytes, index, SectorMode::Mode1);
+            bytes[16] = static_cast<unsigned char>(index); // not a sector of zeros
+            WriteSectorCodes(bytes, SectorMode::Mode1);
+            file.seekp(static_cast<std::streamoff>(index) * kRawSectorSize);
+            file.write(sector.data(), static_cast<std::streamsize>(sector.size()));
+        }
+        ASSERT_TRUE(file.good());
+    }
+    // A hole up to the end: the last run of damage.
+    std::filesystem::resize_file(NativePath(path), std::uint64_t{2 * kRuns} * kRawSectorSize);
+    const VerifyResult result = VerifyImage(path);
+    ASSERT_EQ(result.status, VerifyStatus::Done);
+    EXPECT_EQ(result.counts.intact, kRuns);
+    EXPECT_EQ(result.counts.damaged, kRuns);
+    EXPECT_EQ(result.findings.size(), kMaxFindings);
+    EXPECT_EQ(result.findingsLeftOut, 1u);
+    EXPECT_EQ(result.findings.back().first, 2 * kMaxFindings - 1);
 }
 
 // Owners that overlap, touch and pile up on one sector.

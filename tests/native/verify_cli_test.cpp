@@ -99,6 +99,15 @@ const ImageCase kImageCases[] = {
      {"the volume descriptor cannot be read", "16  damaged      owner unknown (its error codes cannot mend it)",
       "which files they belong to is unknown"},
      {"After the volume"}},
+    // Sixteen whole sectors and nothing after: no volume, nothing to import.
+    {"CutAfterSixteenSectors", [](Bytes& raw) { raw.resize(16 * kRawSectorSize); }, 1,
+     {"the volume descriptor cannot be read", "16  damaged      owner unknown (the image ends before it)"},
+     {"Every sector is intact"}},
+    {"NotIso9660", [](Bytes& raw) {
+         raw[16 * kRawSectorSize + 16 + 1] = 'X';
+         WriteSectorCodes(&raw[16 * kRawSectorSize], SectorMode::Mode1);
+     }, 1,
+     {"the volume descriptor cannot be read", "it cannot be imported"}, {"Every sector is intact"}},
     {"SavedWithoutCodes", ZeroCodes, 0, {"saved without its sector codes"}, {"Sectors that are not intact"}},
     // Zeros from byte 1040 on in one sector of an image written with codes.
     {"TailZeroed",
@@ -183,7 +192,8 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
     const nlohmann::json& repairable = document["findings"][0];
     EXPECT_EQ(repairable["kind"], "repairable");
     EXPECT_TRUE(repairable["fault"].is_null());
-    EXPECT_EQ(repairable["owners"], nlohmann::json::parse(R"([{"kind": "file", "path": "DATA/CRED1.PCX;1"}])"));
+    EXPECT_EQ(repairable["owners"], nlohmann::json::parse(R"([{"kind": "file", "path": "DATA/CRED1.PCX;1", "imported": true}])"));
+    EXPECT_FALSE(repairable.contains("moreOwners")); // only where owners go unlisted
     const nlohmann::json& damaged = document["findings"][1];
     EXPECT_EQ(damaged["first"], odd);
     EXPECT_EQ(damaged["count"], 1);
@@ -192,6 +202,66 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
     ASSERT_EQ(damaged["owners"].size(), 1u);
     EXPECT_EQ(damaged["owners"][0]["kind"], "file");
     EXPECT_EQ(damaged["owners"][0]["path"], "DATA/CAF\xEF\xBF\xBD.DAT;1"); // U+FFFD in place of the Latin-1 byte
+}
+
+// Damage only in what an import never takes: a folder beside DATA and FMV,
+// and a name the import passes over.
+TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
+    ScratchDir dir("quarrow-verify-cli");
+    std::vector<FileSpec> disc = kDisc;
+    disc.push_back({"OTHER/README.TXT;1", PatternBytes(4000, 7)});
+    disc.push_back({"DATA/BAD:NAME;1", PatternBytes(3500, 8)});
+    Bytes raw = WrapRawMode1(BuildImage(disc));
+    Burst(raw, SectorHolding(raw, PatternBytes(4000, 7)));
+    Burst(raw, SectorHolding(raw, PatternBytes(3500, 8)));
+    WriteBytes(dir / "GAME.GOG", raw);
+
+    const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    for (const char* text : {"OTHER/README.TXT;1 (not imported)", "DATA/BAD:NAME;1 (not imported)",
+                             "does not take use them: an import is not affected"}) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << text << " in:\n" << run.out;
+    }
+    EXPECT_EQ(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
+
+    const RunResult json = Quarrow({"verify", "GAME.GOG", "--json"}, dir.Path());
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    ASSERT_EQ(document["findings"].size(), 2u) << json.out;
+    for (const nlohmann::json& finding : document["findings"]) EXPECT_EQ(finding["owners"][0]["imported"], false);
+}
+
+// Damage in every other sector, in space no record uses, more runs of it
+// than are listed: what is not listed could lie anywhere, so the advice is
+// that of damaged files. Written sparse: the holes are the damage.
+TEST(VerifyCommand, FindingsLeftOutCountAsReachingFiles) {
+    ScratchDir dir("quarrow-verify-cli");
+    Bytes plain = BuildImage(kDisc);
+    const auto first = static_cast<std::uint32_t>((plain.size() / kSector + 1) / 2 * 2); // even
+    const std::uint32_t sectors = first + 2 * 100001;
+    for (int i = 0; i < 4; ++i) plain[16 * kSector + 80 + i] = static_cast<std::uint8_t>(sectors >> (8 * i));
+    const std::string image = dir / "NOISE.GOG";
+    WriteBytes(image, WrapRawMode1(plain));
+    {
+        std::fstream file(image, std::ios::binary | std::ios::in | std::ios::out);
+        std::vector<char> sector(kRawSectorSize);
+        for (std::uint32_t index = first; index < sectors; index += 2) {
+            std::fill(sector.begin(), sector.end(), 0);
+            auto* bytes = reinterpret_cast<unsigned char*>(sector.data());
+            WriteSectorHeader(bytes, index, SectorMode::Mode1);
+            bytes[16] = 1; // not a sector of zeros
+            WriteSectorCodes(bytes, SectorMode::Mode1);
+            file.seekp(static_cast<std::streamoff>(index) * kRawSectorSize);
+            file.write(sector.data(), static_cast<std::streamsize>(sector.size()));
+        }
+        ASSERT_TRUE(file.good());
+    }
+    std::filesystem::resize_file(image, std::uint64_t{sectors} * kRawSectorSize);
+
+    const RunResult run = Quarrow({"verify", "NOISE.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.out.find("more runs of sectors, not listed"), std::string::npos);
+    EXPECT_NE(run.out.find("the files listed cannot be imported intact"), std::string::npos);
+    EXPECT_EQ(run.out.find("no file or folder uses them"), std::string::npos);
 }
 
 // Images as genisoimage masters them (path tables, padding and all), wrapped
