@@ -9,6 +9,7 @@ packages=(
   g++-mingw-w64-x86-64 g++-mingw-w64-i686
   wine wine64 xvfb xauth
   g++-aarch64-linux-gnu qemu-user
+  nrg2iso mdf2iso iat
 )
 
 missing=()
