@@ -6,7 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "file_reader.h"
+#include "data_track.h"
+#include "image_track.h"
 #include "import_job.h"
 #include "import_messages.h"
 #include "install_source.h"
@@ -41,15 +42,13 @@ struct SectorTotals {
 };
 
 // Only a raw image carries sector codes; says so when the source has none.
-bool CanCheckSectors(const InstallSource& source) {
+bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>& track) {
     if (source.isDisc) {
         std::printf("%s is read through its files, which carry no sector codes: copying without checks\n",
                     source.path.c_str());
         return false;
     }
-    const std::optional<SectorLayout> layout = DetectImageLayout(source.path);
-    if (!layout) return false; // the import says why it cannot open it
-    if (HasSectorCodes(*layout)) return true;
+    if (track && HasSectorCodes(track->layout)) return true;
     std::printf("%s is a plain image of 2048-byte sectors, which carry no error codes: importing without checks\n",
                 source.path.c_str());
     return false;
@@ -77,9 +76,14 @@ int RunInstall(const Command& command) {
     const InstallSource found = ResolveInstallSource(command.source);
     if (!found.error.empty()) return Fail(found.error);
     const std::string& source = found.path;
+    std::optional<DataTrack> track;
+    if (!found.isDisc) {
+        track = FindAndReportTrack(source);
+        if (!track) return 1;
+    }
 
     SectorTotals mended;
-    const bool checked = command.verify && CanCheckSectors(found);
+    const bool checked = command.verify && CanCheckSectors(found, track);
     if (checked) {
         options.checkSectors = true;
         options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
@@ -97,7 +101,8 @@ int RunInstall(const Command& command) {
         return interrupt.ExitStatus();
     }
     if (result != ExtractOk) {
-        Fail("import from " + source + " failed: " + DescribeFailure(result, report));
+        Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
+             (track ? WhatWasTried(*track) : std::string()));
         if (result == ExtractSectorDamaged) {
             std::fprintf(stderr,
                          "quarrow: 'quarrow verify %s' lists every damaged sector. Let the store client check "
@@ -114,7 +119,9 @@ int RunInstall(const Command& command) {
 }
 
 int RunList(const Command& command) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(command.source);
+    const std::optional<DataTrack> track = FindAndReportTrack(command.source);
+    if (!track) return 1;
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(*track, SectorReading::AsTheyAre);
     if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
     // Paths as the image names them (version suffix included), "/" between
     // levels; folders end in "/" and have no size.
@@ -128,7 +135,7 @@ int RunList(const Command& command) {
         }
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result));
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
     return 0;
 }
 

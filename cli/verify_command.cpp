@@ -14,9 +14,14 @@
 namespace quarrow::cli {
 namespace {
 
-const char* LayoutWords(const VerifyResult& result) {
+std::string LayoutWords(const VerifyResult& result) {
     if (!result.sectorCodes) return "plain 2048-byte sectors";
-    return result.mode == SectorMode::Mode1 ? "raw 2352-byte sectors, Mode 1" : "raw 2352-byte sectors, Mode 2 Form 1";
+    std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
+                        : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
+    if (result.layout.sectorSize > kRawSectorSize) words += " with subchannel";
+    words += result.mode == SectorMode::Mode1 ? ", Mode 1" : ", Mode 2 Form 1";
+    if (result.kind != "raw image" && !result.kind.empty()) words += " (" + result.kind + ")";
+    return words;
 }
 
 const char* LayoutKey(const VerifyResult& result) {
@@ -233,6 +238,7 @@ std::string VerifyJson(const std::string& image, const VerifyResult& result) {
     const Json document = {
         {"image", image},
         {"layout", LayoutKey(result)},
+        {"sectorSize", result.layout.sectorSize},
         {"sectorCodes", result.sectorCodes},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
@@ -281,11 +287,16 @@ int RunVerify(const Command& command) {
 
     const VerifyResult result = VerifyImage(image, options);
     display.Finish();
+    for (const std::string& note : result.notes) std::fprintf(stderr, "quarrow: %s\n", note.c_str());
     switch (result.status) {
     case VerifyStatus::Done: break;
     case VerifyStatus::Stopped: std::fprintf(stderr, "quarrow: interrupted\n"); return interrupt.ExitStatus();
     case VerifyStatus::CannotOpen:
-        std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        if (!result.error.empty()) {
+            std::fprintf(stderr, "quarrow: %s\n", result.error.c_str());
+        } else {
+            std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
+        }
         return 1;
     case VerifyStatus::ReadFailed:
         std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());

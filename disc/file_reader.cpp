@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "native_file.h"
-#include "sector_checking_reader.h"
 
 namespace quarrow {
 namespace {
@@ -13,21 +12,25 @@ namespace {
 // one system call per megabyte, small enough to stay out of the way.
 constexpr std::uint32_t kSectorsPerBlock = 512;
 
-constexpr unsigned char kSyncPattern[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
-
 } // namespace
 
 FileReaderCDMode1::FileReaderCDMode1(std::uint32_t sectorSize, std::uint32_t dataSize,
-                                     std::uint32_t dataOffset, std::FILE* file)
-    : m_sectorSize(sectorSize), m_dataSize(dataSize), m_dataOffset(dataOffset), m_file(file) {}
+                                     std::uint32_t dataOffset, std::FILE* file, std::uint64_t start,
+                                     std::uint64_t sectors)
+    : m_sectorSize(sectorSize),
+      m_dataSize(dataSize),
+      m_dataOffset(dataOffset),
+      m_file(file),
+      m_start(start),
+      m_end(sectors == 0 ? UINT64_MAX : sectors * dataSize) {}
 
 FileReaderCDMode1::~FileReaderCDMode1() {
     if (m_file != nullptr) std::fclose(m_file);
 }
 
 std::uint32_t FileReaderCDMode1::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
-    if (count == 0 || m_file == nullptr) return 0;
+    if (count == 0 || m_file == nullptr || offset >= m_end) return 0;
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_end - offset));
     auto* out = static_cast<unsigned char*>(buffer);
     std::uint32_t total = 0;
     while (total < count) {
@@ -48,7 +51,7 @@ std::uint32_t FileReaderCDMode1::Read(std::uint32_t offset, std::uint32_t count,
 
 std::uint32_t FileReaderCDMode1::ReadContiguous(std::uint64_t rawPosition, std::uint32_t count,
                                                 unsigned char* out) {
-    if (!SeekFile(m_file, rawPosition)) return 0;
+    if (!SeekFile(m_file, m_start + rawPosition)) return 0;
     return static_cast<std::uint32_t>(std::fread(out, 1, count, m_file));
 }
 
@@ -71,7 +74,7 @@ std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32
     const std::uint64_t rawLength = (sectors - 1) * m_sectorSize + lastEnd - inSector;
     if (m_rawBuffer.size() < rawLength) m_rawBuffer.resize(static_cast<std::size_t>(rawLength));
 
-    if (!SeekFile(m_file, rawStart)) return 0;
+    if (!SeekFile(m_file, m_start + rawStart)) return 0;
     const std::size_t got = std::fread(m_rawBuffer.data(), 1, static_cast<std::size_t>(rawLength), m_file);
 
     std::uint32_t copied = 0;
@@ -89,45 +92,12 @@ std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32
     return copied;
 }
 
-SectorLayout DetectSectorLayout(std::FILE* file) {
-    // Sector 0 normally carries the sync pattern like every raw sector; some
-    // rips leave the system area blank, so sector 16 is the second witness.
-    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{16}}) {
-        unsigned char header[16] = {};
-        if (!SeekFile(file, sector * 2352) || std::fread(header, 1, sizeof header, file) != sizeof header) {
-            continue;
-        }
-        if (std::memcmp(header, kSyncPattern, sizeof kSyncPattern) != 0) continue;
-        if (header[15] == 1) return kRawMode1Layout;
-        if (header[15] == 2) return kRawMode2Form1Layout;
-    }
-    return kPlainIsoLayout;
-}
-
-std::optional<SectorLayout> DetectImageLayout(const std::string& imagePath) {
-    std::FILE* file = OpenFile(imagePath, "rb");
-    if (file == nullptr) return std::nullopt;
-    const SectorLayout layout = DetectSectorLayout(file);
-    std::fclose(file);
-    return layout;
-}
-
 bool HasSectorCodes(const SectorLayout& layout) {
-    return layout.sectorSize == kRawSectorSize;
+    return layout.sectorSize != layout.dataSize;
 }
 
 SectorMode SectorModeOf(const SectorLayout& layout) {
     return layout.dataOffset == kRawMode1Layout.dataOffset ? SectorMode::Mode1 : SectorMode::Mode2;
-}
-
-std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath, SectorReading reading) {
-    std::FILE* file = OpenFile(imagePath, "rb");
-    if (file == nullptr) return nullptr;
-    const SectorLayout layout = DetectSectorLayout(file);
-    if (reading == SectorReading::Checked && HasSectorCodes(layout)) {
-        return std::make_unique<SectorCheckingReader>(layout, file);
-    }
-    return std::make_unique<FileReaderCDMode1>(layout.sectorSize, layout.dataSize, layout.dataOffset, file);
 }
 
 } // namespace quarrow

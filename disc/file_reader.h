@@ -46,14 +46,21 @@ struct SectorLayout {
 inline constexpr SectorLayout kRawMode1Layout{2352, 2048, 16};      // GAME.GOG, .bin of Mode 1 discs
 inline constexpr SectorLayout kRawMode2Form1Layout{2352, 2048, 24}; // XA discs: 8-byte subheader first
 inline constexpr SectorLayout kPlainIsoLayout{2048, 2048, 0};       // .iso: user data only
+// 96 bytes of subchannel behind each raw sector, as some rippers write.
+inline constexpr SectorLayout kSubchannelMode1Layout{2448, 2048, 16};
+inline constexpr SectorLayout kSubchannelMode2Form1Layout{2448, 2048, 24};
+// A Mode 2 sector without its sync and header (cue sheets' MODE2/2336).
+inline constexpr SectorLayout kMode2HeaderlessLayout{2336, 2048, 8};
 
 // Reads an image file of fixed-size sectors. Named after the layout it was
 // written for; the same mapping serves the other layouts above.
 class FileReaderCDMode1 final : public FileReader {
 public:
     // Takes ownership of file (opened for binary reading) and closes it.
+    // Sector 0 begins at byte start; with sectors other than 0 the track
+    // ends after that many.
     FileReaderCDMode1(std::uint32_t sectorSize, std::uint32_t dataSize, std::uint32_t dataOffset,
-                      std::FILE* file);
+                      std::FILE* file, std::uint64_t start = 0, std::uint64_t sectors = 0);
     ~FileReaderCDMode1() override;
 
     FileReaderCDMode1(const FileReaderCDMode1&) = delete;
@@ -69,17 +76,13 @@ private:
     std::uint32_t m_dataSize;
     std::uint32_t m_dataOffset;
     std::FILE* m_file;
+    std::uint64_t m_start;
+    std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
     std::vector<unsigned char> m_rawBuffer; // raw sectors of one block read
 };
 
-// Tells the layout of an open image from the CD sync pattern and mode byte
-// of its first sector (or of sector 16, where the volume descriptor lives).
-SectorLayout DetectSectorLayout(std::FILE* file);
-
-// The layout of the image at imagePath (UTF-8); nothing when it cannot be opened.
-std::optional<SectorLayout> DetectImageLayout(const std::string& imagePath);
-
-// Raw sectors carry an EDC and parity; a plain image's have none.
+// Raw sectors carry an EDC and parity (a headerless Mode 2 sector too, its
+// header rebuilt from where it lies); a plain image's have none.
 bool HasSectorCodes(const SectorLayout& layout);
 // The mode of a raw layout's sectors.
 SectorMode SectorModeOf(const SectorLayout& layout);
@@ -87,8 +90,8 @@ SectorMode SectorModeOf(const SectorLayout& layout);
 // Whether the reader checks each raw sector against its error codes.
 enum class SectorReading { AsTheyAre, Checked };
 
-// Opens an image (UTF-8 path) with the layout it has; null when the file
-// cannot be opened. Checked reading applies to raw images; a plain image
+// Opens an image (UTF-8 path) through its first data track (data_track.h);
+// null when there is none or its file cannot be opened. Checked reading applies to raw images; a plain image
 // has no codes and is read as it is.
 std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath,
                                             SectorReading reading = SectorReading::AsTheyAre);

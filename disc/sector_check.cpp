@@ -142,4 +142,13 @@ void WriteSectorCodes(unsigned char* sector, SectorMode mode) {
     std::memcpy(sector + kHeader, header, sizeof header);
 }
 
+unsigned char* WholeSector(unsigned char* stored, std::uint32_t storedSize, std::uint32_t index, SectorMode mode,
+                           unsigned char (&scratch)[kRawSectorSize]) {
+    if (storedSize >= kRawSectorSize) return stored;
+    const std::uint32_t missing = kRawSectorSize - storedSize;
+    WriteSectorHeader(scratch, index, mode);
+    std::memcpy(scratch + missing, stored, storedSize);
+    return scratch;
+}
+
 } // namespace quarrow

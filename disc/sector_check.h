@@ -52,4 +52,10 @@ SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode
 void WriteSectorHeader(unsigned char* sector, std::uint32_t index, SectorMode mode);
 void WriteSectorCodes(unsigned char* sector, SectorMode mode);
 
+// A stored sector as the 2352 bytes CheckSector judges: a raw or
+// subchannel one in place, a headerless (2336-byte) one copied into
+// scratch behind the sync and header its place and mode give.
+unsigned char* WholeSector(unsigned char* stored, std::uint32_t storedSize, std::uint32_t index, SectorMode mode,
+                           unsigned char (&scratch)[kRawSectorSize]);
+
 } // namespace quarrow

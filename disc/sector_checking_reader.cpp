@@ -13,16 +13,22 @@ constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of 
 
 } // namespace
 
-SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file)
+SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start,
+                                           std::uint64_t sectors)
     : m_layout(layout),
       m_mode(SectorModeOf(layout)),
-      m_file(file) {}
+      m_file(file),
+      m_start(start),
+      m_end(sectors == 0 ? UINT64_MAX : sectors * layout.dataSize),
+      m_sector{} {}
 
 SectorCheckingReader::~SectorCheckingReader() {
     if (m_file != nullptr) std::fclose(m_file);
 }
 
 std::uint32_t SectorCheckingReader::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
+    if (offset >= m_end) return 0;
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_end - offset));
     auto* out = static_cast<unsigned char*>(buffer);
     std::uint32_t total = 0;
     while (total < count && m_file != nullptr) {
@@ -55,23 +61,32 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
     const auto sectors =
         static_cast<std::uint32_t>(std::min<std::uint64_t>((wanted + dataSize - 1) / dataSize, kSectorsPerBlock));
 
-    const std::size_t rawLength = std::size_t{sectors} * kRawSectorSize;
+    // A headerless sector (2336 bytes) lacks the first 16 of a raw one; a
+    // sector with subchannel carries 96 more behind it.
+    const std::uint32_t stride = m_layout.sectorSize;
+    const std::uint32_t missing = stride < kRawSectorSize ? kRawSectorSize - stride : 0;
+    const std::uint32_t whole = kRawSectorSize - missing; // what the file holds of the raw sector
+
+    const std::size_t rawLength = std::size_t{sectors} * stride;
     if (m_raw.size() < rawLength) m_raw.resize(rawLength);
-    if (!SeekFile(m_file, std::uint64_t{first} * kRawSectorSize)) return 0;
+    if (!SeekFile(m_file, m_start + std::uint64_t{first} * stride)) return 0;
     const std::size_t got = std::fread(m_raw.data(), 1, rawLength, m_file);
 
     std::uint32_t copied = 0;
     for (std::uint32_t i = 0; i < sectors; ++i) {
-        const std::size_t start = std::size_t{i} * kRawSectorSize;
+        const std::size_t start = std::size_t{i} * stride;
         if (got <= start) break;
-        unsigned char* sector = m_raw.data() + start;
-        const std::size_t present = std::min<std::size_t>(kRawSectorSize, got - start);
-        if (present < kRawSectorSize) {
+        const std::size_t present = std::min<std::size_t>(whole, got - start);
+        unsigned char* const stored = m_raw.data() + start;
+        if (present < whole) {
             NoteDamaged(first + i, SectorFault::Incomplete);
         } else {
+            unsigned char* const sector = WholeSector(stored, stride, first + i, m_mode, m_sector);
             const SectorVerdict verdict = CheckSector(sector, first + i, m_mode);
             if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
             if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
+            // Mended bytes are the ones handed on.
+            if (sector != stored) std::memcpy(stored, sector + missing, whole);
         }
 
         const std::uint32_t from = i == 0 ? inSector : 0;
@@ -81,7 +96,7 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
             present <= m_layout.dataOffset ? 0 : std::min<std::size_t>(dataSize, present - m_layout.dataOffset);
         if (held <= from) break;
         const std::uint32_t length = static_cast<std::uint32_t>(std::min<std::size_t>(to, held)) - from;
-        std::memcpy(out + copied, sector + m_layout.dataOffset + from, length);
+        std::memcpy(out + copied, stored + m_layout.dataOffset + from, length);
         copied += length;
         if (from + length < to) break;
     }

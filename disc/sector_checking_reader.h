@@ -12,8 +12,11 @@ namespace quarrow {
 
 class SectorCheckingReader final : public FileReader {
 public:
-    // layout: a raw one (2352-byte sectors). Takes ownership of file.
-    SectorCheckingReader(const SectorLayout& layout, std::FILE* file);
+    // layout: one with codes (HasSectorCodes). Takes ownership of file.
+    // Sector 0 begins at byte start; with sectors other than 0 the track
+    // ends after that many.
+    SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start = 0,
+                         std::uint64_t sectors = 0);
     ~SectorCheckingReader() override;
 
     SectorCheckingReader(const SectorCheckingReader&) = delete;
@@ -32,7 +35,10 @@ private:
     SectorLayout m_layout;
     SectorMode m_mode;
     std::FILE* m_file;
+    std::uint64_t m_start;
+    std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
     std::vector<unsigned char> m_raw; // the raw sectors of one block read
+    unsigned char m_sector[kRawSectorSize]; // a headerless sector made whole
     SectorChecks m_checks;
 };
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <system_error>
 
+#include "data_track.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -27,8 +28,8 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // the volume and the owners of its sectors. The sectors are read checked,
 // so a repairable descriptor or directory record is read as it was written.
 // Leaves both unknown otherwise (damaged, or not ISO 9660).
-void ReadVolume(const std::string& imagePath, VerifyResult& result) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::Checked);
+void ReadVolume(const DataTrack& track, VerifyResult& result) {
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
     if (!reader) return;
     unsigned char descriptor[kLogicalSectorSize];
     if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
@@ -139,30 +140,38 @@ private:
 // Reads the sectors [0, judged) once, in blocks, and judges each. The file
 // may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
-VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOptions& options,
+VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, std::uint64_t judged, const VerifyOptions& options,
                           VerifyResult& result) {
     const std::uint64_t present = std::min(judged, result.imageSectors);
-    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * kRawSectorSize);
+    const std::uint32_t stride = track.layout.sectorSize;
+    std::vector<unsigned char> block(std::size_t{kSectorsPerBlock} * stride);
+    unsigned char scratch[kRawSectorSize];
     Tally tally(result);
     ProgressPacer progress(options, present);
     std::clearerr(file);
-    if (!SeekFile(file, 0)) return VerifyStatus::ReadFailed;
+    if (!SeekFile(file, track.start)) return VerifyStatus::ReadFailed;
 
     std::uint64_t sector = 0;
     while (sector < present) {
         if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
         const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) *
-                                   kRawSectorSize;
+                                   stride;
         const std::size_t got = std::fread(block.data(), 1, wanted, file);
-        const std::size_t whole = got / kRawSectorSize;
+        // A sector with subchannel is whole without it.
+        const std::size_t needed = std::min(stride, kRawSectorSize);
+        std::size_t whole = got / stride;
+        if (got % stride >= needed) ++whole;
         for (std::size_t i = 0; i < whole; ++i) {
-            const std::uint64_t index = sector + i;
-            tally.Add(index, CheckSector(block.data() + i * kRawSectorSize, static_cast<std::uint32_t>(index), result.mode));
+            const auto index = static_cast<std::uint32_t>(sector + i);
+            unsigned char* const raw = WholeSector(block.data() + i * stride, stride, index, result.mode, scratch);
+            tally.Add(index, CheckSector(raw, index, result.mode));
         }
         sector += whole;
         if (got < wanted) {
             if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
-            if (got % kRawSectorSize != 0) tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
+            if (got % stride != 0 && got % stride < needed) {
+                tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
+            }
             // The file ended here, earlier than its size said when opened.
             result.imageSectors = sector;
             result.afterVolume = 0;
@@ -180,27 +189,34 @@ VerifyStatus JudgeSectors(std::FILE* file, std::uint64_t judged, const VerifyOpt
 
 VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options) {
     VerifyResult result;
+    const DataTrackSearch search = FindDataTrack(imagePath);
+    if (!search.track) {
+        result.status = VerifyStatus::CannotOpen;
+        result.error = search.error;
+        return result;
+    }
+    const DataTrack& track = *search.track;
+    result.notes = track.notes;
+    result.kind = track.kind;
     std::error_code error;
-    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(imagePath), error);
-    const FileHandle file(error ? nullptr : OpenFile(imagePath, "rb"));
+    const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
+    const FileHandle file(error ? nullptr : OpenTrackFile(track));
     if (!file) {
         result.status = VerifyStatus::CannotOpen;
         return result;
     }
-    result.layout = DetectSectorLayout(file.get());
-    if (!HasSectorCodes(result.layout)) {
-        // A plain image carries no codes: nothing more to read.
-        if (std::ferror(file.get()) != 0) result.status = VerifyStatus::ReadFailed;
-        return result;
-    }
+    result.layout = track.layout;
+    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);
-    result.imageSectors = (fileSize + kRawSectorSize - 1) / kRawSectorSize;
+    const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
+    result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
+    if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
 
-    ReadVolume(imagePath, result);
+    ReadVolume(track, result);
     const std::uint64_t judged = result.volumeSectors ? *result.volumeSectors : result.imageSectors;
     result.afterVolume = result.imageSectors > judged ? result.imageSectors - judged : 0;
-    result.status = JudgeSectors(file.get(), judged, options, result);
+    result.status = JudgeSectors(file.get(), track, judged, options, result);
     return result;
 }
 

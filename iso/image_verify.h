@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "file_reader.h"
+#include "data_track.h"
 #include "iso_extract.h"
 #include "sector_check.h"
 #include "sector_owners.h"
@@ -54,10 +54,13 @@ inline constexpr std::size_t kMaxFindings = 100000;
 
 struct VerifyResult {
     VerifyStatus status = VerifyStatus::Done;
+    std::string error;              // with CannotOpen: why, when a descriptor or the image is at fault
+    std::string kind;               // what the image was read as ("cue sheet", "raw image", ...)
+    std::vector<std::string> notes; // what finding the data track met (data_track.h)
     SectorLayout layout = kPlainIsoLayout;
     bool sectorCodes = false; // a raw image; a plain one is not read further
     SectorMode mode = SectorMode::Mode1;
-    std::uint64_t imageSectors = 0; // raw sectors in the file, a final partial one included
+    std::uint64_t imageSectors = 0; // raw sectors of the track in its file, a final partial one included
     // The primary descriptor's Volume Space Size; none when the descriptor
     // cannot be read, and then every sector of the file is judged.
     std::optional<std::uint32_t> volumeSectors;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A short, fixed fuzzing run of each target, seeded from the test image
-# writer: the directory walk, and the judgement of raw sectors.
+# writer: the directory walk, the judgement of raw sectors, and the cue
+# sheets and .ccd files that say where the data track lies.
 # Longer runs: scripts/run-fuzz.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,3 +22,4 @@ fuzz() {
 
 fuzz extract_tree_fuzz 262144
 fuzz sector_check_fuzz 2400
+fuzz descriptor_fuzz 4096

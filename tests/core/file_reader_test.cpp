@@ -8,6 +8,7 @@
 
 #include "case_name.h"
 #include "file_reader.h"
+#include "sector_layout_detect.h"
 #include "image_writer.h"
 #include "native_file.h"
 #include "scratch_dir.h"
@@ -178,6 +179,7 @@ struct DetectCase {
     const char* name;
     Bytes (*image)();
     SectorLayout expected;
+    std::uint64_t start = 0; // where sector 0 begins
 };
 
 Bytes Mode1Image() {
@@ -200,6 +202,68 @@ Bytes Mode1ModeByteZero() {
     raw[15] = 0; // an empty sector first; sector 16 still tells
     return raw;
 }
+// One changed byte of sector 0: its mode byte, which the parity mends.
+Bytes Mode1ModeByteOfSector0Flipped() {
+    Bytes raw = Mode1Image();
+    raw[15] = 2;
+    return raw;
+}
+Bytes Mode2ModeByteOfSector0Flipped() {
+    Bytes raw = Mode2Image();
+    raw[15] = 1;
+    return raw;
+}
+Bytes Mode1Sectors0And16Zeroed() {
+    Bytes raw = Mode1Image();
+    std::fill_n(raw.begin(), 2352, std::uint8_t{0});
+    std::fill_n(raw.begin() + 16 * 2352, 2352, std::uint8_t{0});
+    return raw;
+}
+Bytes Mode1OneSyncByteWrongIn0And16() {
+    Bytes raw = Mode1Image();
+    raw[5] ^= 0x10;
+    raw[16 * 2352 + 5] ^= 0x10;
+    return raw;
+}
+Bytes Subchannel(Bytes raw) {
+    return WithSubchannel(raw);
+}
+Bytes SubchannelMode1() {
+    return Subchannel(Mode1Image());
+}
+Bytes SubchannelMode2() {
+    return Subchannel(Mode2Image());
+}
+Bytes Behind(std::size_t header, Bytes image) {
+    Bytes out = PatternBytes(header, 99);
+    out.insert(out.end(), image.begin(), image.end());
+    return out;
+}
+// A ripper's header of odd length before the first sector.
+Bytes Mode1BehindAHeader() {
+    return Behind(1000, Mode1Image());
+}
+Bytes SubchannelBehindAHeader() {
+    return Behind(4000, SubchannelMode1());
+}
+// A pregap of 150 sectors of silence (zeros) before the data track.
+Bytes Mode1BehindAPregap() {
+    Bytes image = Mode1Image();
+    image.insert(image.begin(), std::size_t{150} * 2352, std::uint8_t{0});
+    return image;
+}
+// Every sector but the first few carries the sync, with the header naming it.
+Bytes Mode1FirstSyncsDamagedBehindAHeader() {
+    Bytes raw = Behind(600, Mode1Image());
+    for (std::size_t sector = 0; sector < 3; ++sector) raw[600 + sector * 2352 + 3] = 0x12;
+    return raw;
+}
+Bytes PlainBehindAHeader() {
+    Bytes plain = PlainImage();
+    plain[16 * 2048] = 1;
+    std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
+    return Behind(512 * 1024 + 6, plain);
+}
 Bytes ShortPlain() {
     return PatternBytes(100);
 }
@@ -215,17 +279,31 @@ const DetectCase kDetectCases[] = {
     {"RawMode1EmptyFirstSector", Mode1ModeByteZero, kRawMode1Layout},
     {"ShorterThanASector", ShortPlain, kPlainIsoLayout},
     {"EmptyFile", Empty, kPlainIsoLayout},
+    {"RawMode1ModeByteOfSector0Flipped", Mode1ModeByteOfSector0Flipped, kRawMode1Layout},
+    {"RawMode2ModeByteOfSector0Flipped", Mode2ModeByteOfSector0Flipped, kRawMode2Form1Layout},
+    {"RawMode1Sectors0And16Zeroed", Mode1Sectors0And16Zeroed, kRawMode1Layout},
+    {"RawMode1OneSyncByteWrongIn0And16", Mode1OneSyncByteWrongIn0And16, kRawMode1Layout},
+    {"SubchannelMode1", SubchannelMode1, kSubchannelMode1Layout},
+    {"SubchannelMode2Form1", SubchannelMode2, kSubchannelMode2Form1Layout},
+    {"RawMode1BehindAHeader", Mode1BehindAHeader, kRawMode1Layout, 1000},
+    {"SubchannelBehindAHeader", SubchannelBehindAHeader, kSubchannelMode1Layout, 4000},
+    {"RawMode1BehindAPregap", Mode1BehindAPregap, kRawMode1Layout, 150 * 2352},
+    {"RawMode1FirstSyncsDamagedBehindAHeader", Mode1FirstSyncsDamagedBehindAHeader, kRawMode1Layout, 600},
+    {"PlainBehindAHeader", PlainBehindAHeader, kPlainIsoLayout, 512 * 1024 + 6},
 };
 
 class DetectLayout : public ::testing::TestWithParam<DetectCase> {};
 
-TEST_P(DetectLayout, TellsTheLayoutFromSyncAndModeByte) {
+TEST_P(DetectLayout, TellsTheLayoutAndStartFromManySectors) {
     ScratchDir dir("quarrow-detect");
-    WriteBytes(dir / "image", GetParam().image());
+    const Bytes image = GetParam().image();
+    WriteBytes(dir / "image", image);
     std::FILE* file = OpenFile(dir / "image", "rb");
     ASSERT_NE(file, nullptr);
-    const SectorLayout layout = DetectSectorLayout(file);
+    const DetectedLayout detected = DetectSectorLayout(file, image.size());
+    const SectorLayout& layout = detected.layout;
     std::fclose(file);
+    EXPECT_EQ(detected.start, GetParam().start);
     EXPECT_EQ(layout.sectorSize, GetParam().expected.sectorSize);
     EXPECT_EQ(layout.dataSize, GetParam().expected.dataSize);
     EXPECT_EQ(layout.dataOffset, GetParam().expected.dataOffset);

@@ -114,6 +114,14 @@ Damage ZeroEveryCode() {
     };
 }
 
+Damage SetByte(std::uint32_t sector, std::size_t inSector, std::uint8_t value) {
+    return [=](Bytes& raw, SectorMode) { raw[At(sector, inSector)] = value; };
+}
+
+Damage ZeroSector(std::uint32_t sector) {
+    return [=](Bytes& raw, SectorMode) { std::fill_n(raw.begin() + static_cast<std::ptrdiff_t>(At(sector, 0)), kRawSectorSize, 0); };
+}
+
 Damage CutTo(std::size_t bytes) {
     return [=](Bytes& raw, SectorMode) { raw.resize(bytes); };
 }
@@ -244,6 +252,13 @@ const VerifyCase kVerifyCases[] = {
      std::nullopt},
     {"VolumeEndsBeforeItsDescriptor", kMode1, nullptr, {32, 0, 0, 0}, {}, 0,
      [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 16); }, std::nullopt},
+    // The layout comes from many sectors: damage in sectors 0 and 16 is
+    // judged as damage, not taken for another mode or a plain image.
+    {"ModeByteOfSector0Flipped", kMode1, SetByte(0, 15, 2), {31, 1, 0, 0}, {"0x1 repairable -"}},
+    {"Sectors0And16Zeroed", kMode1, Both(ZeroSector(0), ZeroSector(16)), {30, 0, 2, 0},
+     {"0x1 damaged/mode ?", "16x1 damaged/mode ?"}, 0, nullptr, std::nullopt},
+    {"OneSyncByteWrongIn0And16", kMode1, Both(SetByte(0, 5, 0xEF), SetByte(16, 5, 0xEF)), {30, 2, 0, 0},
+     {"0x1 repairable -", "16x1 repairable <descriptors>"}},
     // Four thousand million sectors that are not there: one finding, at once.
     {"VolumeFarLargerThanTheImage", kMode1, nullptr, {32, 0, 3999999968, 0}, {"32x3999999968 damaged/missing -"}, 0,
      [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 4000000000u); }, 4000000000u},

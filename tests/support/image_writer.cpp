@@ -1,6 +1,7 @@
 #include "image_writer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -237,6 +238,85 @@ Bytes WrapRawMode1(const Bytes& plain) {
 
 Bytes WrapRawMode2Form1(const Bytes& plain) {
     return WrapRaw(plain, SectorMode::Mode2);
+}
+
+Bytes WithSubchannel(const Bytes& raw) {
+    Bytes out;
+    out.reserve(raw.size() / kRawSectorSize * 2448);
+    for (std::size_t at = 0; at < raw.size(); at += kRawSectorSize) {
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
+                   raw.begin() + static_cast<std::ptrdiff_t>(std::min(raw.size(), at + kRawSectorSize)));
+        // P-W subchannel: Q holds a position, the rest mostly ones or zeros;
+        // a pattern stands in for it.
+        const Bytes sub = PatternBytes(96, static_cast<std::uint32_t>(at));
+        out.insert(out.end(), sub.begin(), sub.end());
+    }
+    return out;
+}
+
+Bytes WithoutSyncAndHeader(const Bytes& raw) {
+    Bytes out;
+    for (std::size_t at = 0; at + kRawSectorSize <= raw.size(); at += kRawSectorSize) {
+        out.insert(out.end(), raw.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                   raw.begin() + static_cast<std::ptrdiff_t>(at + kRawSectorSize));
+    }
+    return out;
+}
+
+Bytes AudioSectors(std::uint32_t count, std::uint32_t seed) {
+    return PatternBytes(std::size_t{count} * kRawSectorSize, seed);
+}
+
+namespace {
+
+std::string TocEntry(int entry, const char* point, int control, std::uint32_t pmin, std::uint32_t psec,
+                     std::uint32_t pframe) {
+    const long plba = (static_cast<long>(pmin) * 60 + psec) * 75 + pframe - 150;
+    return "[Entry " + std::to_string(entry) + "]\nSession=1\nPoint=" + point + "\nADR=0x01\nControl=0x0" +
+           std::to_string(control) + "\nTrackNo=0\nAMin=0\nASec=0\nAFrame=0\nALBA=-150\nZero=0\nPMin=" +
+           std::to_string(pmin) + "\nPSec=" + std::to_string(psec) + "\nPFrame=" + std::to_string(pframe) +
+           "\nPLBA=" + std::to_string(plba) + "\n";
+}
+
+} // namespace
+
+std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors, const std::vector<std::uint32_t>& audioSectors) {
+    struct Track {
+        std::uint32_t index0, index1;
+        bool data;
+    };
+    std::vector<Track> tracks{{0, 0, true}};
+    std::uint32_t end = dataSectors;
+    for (const std::uint32_t sectors : audioSectors) {
+        tracks.push_back({end, end + 150, false});
+        end += 150 + sectors;
+    }
+    const auto msf = [](std::uint32_t lba, std::uint32_t part) {
+        const std::uint32_t address = lba + 150;
+        return part == 0 ? address / 75 / 60 : part == 1 ? address / 75 % 60 : address % 75;
+    };
+    const int count = static_cast<int>(tracks.size());
+    std::string text = "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=" + std::to_string(3 + count) +
+                       "\nSessions=1\nDataTracksScrambled=0\nCDTextLength=0\n[Session 1]\nPreGapMode=" +
+                       std::to_string(dataMode) + "\nPreGapSubC=0\n";
+    // A0: first track, disc type (0x20 for XA); A1: last track; A2: lead-out.
+    text += TocEntry(0, "0xa0", 4, 1, dataMode == 2 ? 0x20 : 0, 0);
+    text += TocEntry(1, "0xa1", audioSectors.empty() ? 4 : 0, static_cast<std::uint32_t>(count), 0, 0);
+    text += TocEntry(2, "0xa2", audioSectors.empty() ? 4 : 0, msf(end, 0), msf(end, 1), msf(end, 2));
+    for (int i = 0; i < count; ++i) {
+        char point[16];
+        std::snprintf(point, sizeof point, "0x%02x", i + 1);
+        const std::uint32_t at = tracks[static_cast<std::size_t>(i)].index1;
+        text += TocEntry(3 + i, point, tracks[static_cast<std::size_t>(i)].data ? 4 : 0, msf(at, 0), msf(at, 1),
+                         msf(at, 2));
+    }
+    for (int i = 0; i < count; ++i) {
+        const Track& track = tracks[static_cast<std::size_t>(i)];
+        text += "[TRACK " + std::to_string(i + 1) + "]\nMODE=" + std::to_string(track.data ? dataMode : 0) + "\n";
+        if (!track.data) text += "INDEX 0=" + std::to_string(track.index0) + "\n";
+        text += "INDEX 1=" + std::to_string(track.index1) + "\n";
+    }
+    return text;
 }
 
 Bytes PatternBytes(std::size_t size, std::uint32_t seed) {

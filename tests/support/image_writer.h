@@ -58,6 +58,20 @@ Bytes WrapRawMode1(const Bytes& plain);
 // Mode 2 Form 1: an 8-byte subheader, user data at 24.
 Bytes WrapRawMode2Form1(const Bytes& plain);
 
+// 96 bytes of subchannel behind each raw sector, as some rippers write.
+Bytes WithSubchannel(const Bytes& raw);
+// Each raw sector without its sync and header: a cue sheet's MODE2/2336.
+Bytes WithoutSyncAndHeader(const Bytes& raw);
+// Raw sectors of an audio track: samples, no sync pattern.
+Bytes AudioSectors(std::uint32_t count, std::uint32_t seed = 5);
+
+// A CloneCD .ccd of one session, as CloneCD writes it: the disc's table of
+// contents ([Entry n]: A0, A1, A2 and one per track, with their MSF and
+// LBA) and a [TRACK n] per track. Track 1 is data of the mode (1 or 2) at
+// sector 0; each audio track has a 150-sector pregap (INDEX 0) in the .img.
+std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors,
+                              const std::vector<std::uint32_t>& audioSectors = {});
+
 // Ways to spoil one sector of a raw image, for the sector checks.
 enum class SectorDamage {
     OneByte,    // one user-data byte wrong: the parity mends it

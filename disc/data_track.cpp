@@ -1,0 +1,99 @@
+#include "data_track.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "clone_cd.h"
+#include "cue_sheet.h"
+#include "native_file.h"
+#include "sector_checking_reader.h"
+#include "sector_layout_detect.h"
+
+namespace quarrow {
+namespace {
+
+struct ContainerKind {
+    const char* name;
+    ContainerParser parse;
+};
+
+// Descriptors first: a cue sheet or .ccd names the file of sectors.
+const ContainerKind kContainers[] = {
+    {"cue sheet", ProbeCueSheet},
+    {"CloneCD image", ProbeCloneCd},
+};
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+std::string KindsTried() {
+    std::string kinds;
+    for (const ContainerKind& kind : kContainers) kinds += std::string(kind.name) + ", ";
+    return kinds + "raw sectors of 2352 or 2448 bytes, plain ISO 9660 image";
+}
+
+DataTrackSearch FindDataTrack(const std::string& imagePath) {
+    DataTrackSearch search;
+    std::error_code error;
+    const std::filesystem::path native = NativePath(imagePath);
+    const std::uint64_t size = std::filesystem::is_regular_file(native, error) && !error
+                                   ? std::filesystem::file_size(native, error)
+                                   : 0;
+    const std::unique_ptr<std::FILE, FileCloser> file(error ? nullptr : OpenFile(imagePath, "rb"));
+    if (!file || !std::filesystem::is_regular_file(native, error)) {
+        search.error = imagePath + " cannot be opened";
+        return search;
+    }
+
+    std::vector<unsigned char> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kProbeHeadSize)));
+    if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) {
+        search.error = imagePath + " cannot be read";
+        return search;
+    }
+    const ImageProbe probe{imagePath, file.get(), size, head};
+    for (const ContainerKind& kind : kContainers) {
+        std::optional<DataTrackSearch> found = kind.parse(probe);
+        if (!found) continue;
+        if (found->track && found->track->kind.empty()) found->track->kind = kind.name;
+        return *std::move(found);
+    }
+
+    const DetectedLayout detected = DetectSectorLayout(file.get(), size);
+    DataTrack track;
+    track.path = imagePath;
+    track.start = detected.start;
+    track.layout = detected.layout;
+    track.recognised = detected.recognised;
+    track.kind = HasSectorCodes(detected.layout) ? "raw image" : "plain image";
+    if (detected.start != 0) {
+        track.notes.push_back("the data track begins " + std::to_string(detected.start) + " bytes into " +
+                              imagePath);
+    }
+    search.track = std::move(track);
+    return search;
+}
+
+std::FILE* OpenTrackFile(const DataTrack& track) {
+    return OpenFile(track.path, "rb");
+}
+
+std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReading reading) {
+    std::FILE* file = OpenTrackFile(track);
+    if (file == nullptr) return nullptr;
+    if (reading == SectorReading::Checked && HasSectorCodes(track.layout)) {
+        return std::make_unique<SectorCheckingReader>(track.layout, file, track.start, track.sectors);
+    }
+    const SectorLayout& layout = track.layout;
+    return std::make_unique<FileReaderCDMode1>(layout.sectorSize, layout.dataSize, layout.dataOffset, file,
+                                               track.start, track.sectors);
+}
+
+std::unique_ptr<FileReader> OpenImageReader(const std::string& imagePath, SectorReading reading) {
+    const DataTrackSearch search = FindDataTrack(imagePath);
+    return search.track ? OpenTrackReader(*search.track, reading) : nullptr;
+}
+
+} // namespace quarrow

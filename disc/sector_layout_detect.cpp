@@ -1,0 +1,229 @@
+#include "sector_layout_detect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "native_file.h"
+#include "sector_check.h"
+
+namespace quarrow {
+namespace {
+
+constexpr unsigned char kSyncPattern[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                            0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+constexpr std::uint32_t kStrides[] = {2352, 2448};
+constexpr std::uint64_t kDescriptorSector = 16;
+// Sectors sampled: the first ones, where a data track surely is, and as
+// many spread over the rest of the file.
+constexpr std::uint64_t kLeadingSamples = 32;
+constexpr std::uint64_t kSpreadSamples = 32;
+// Candidate positions of the first sync pattern looked at.
+constexpr int kMaxCandidates = 4;
+
+bool ReadAt(std::FILE* file, std::uint64_t position, unsigned char* out, std::size_t count) {
+    return SeekFile(file, position) && std::fread(out, 1, count, file) == count;
+}
+
+// One wrong byte is damage; more is not a sync pattern.
+bool LooksLikeSync(const unsigned char* bytes) {
+    int wrong = 0;
+    for (std::size_t i = 0; i < sizeof kSyncPattern; ++i) wrong += bytes[i] != kSyncPattern[i];
+    return wrong <= 1;
+}
+
+int FromBcd(unsigned char value) {
+    const int high = value >> 4;
+    const int low = value & 0x0F;
+    return high > 9 || low > 9 ? -1 : high * 10 + low;
+}
+
+// The sector index a header's address names (address 150 is sector 0);
+// negative when it is no address.
+std::int64_t IndexOfAddress(const unsigned char* header) {
+    const int minutes = FromBcd(header[12]);
+    const int seconds = FromBcd(header[13]);
+    const int frames = FromBcd(header[14]);
+    if (minutes < 0 || seconds < 0 || seconds > 59 || frames < 0 || frames > 74) return -1;
+    return (std::int64_t{minutes} * 60 + seconds) * 75 + frames - kAddressOfSectorZero;
+}
+
+std::vector<std::uint64_t> SampleSectors(std::uint64_t sectors) {
+    std::vector<std::uint64_t> samples;
+    for (std::uint64_t i = 0; i < std::min(sectors, kLeadingSamples); ++i) samples.push_back(i);
+    if (sectors > kLeadingSamples) {
+        const std::uint64_t rest = sectors - kLeadingSamples;
+        const std::uint64_t step = std::max<std::uint64_t>(1, rest / kSpreadSamples);
+        for (std::uint64_t i = kLeadingSamples + step / 2; i < sectors && samples.size() < kLeadingSamples + kSpreadSamples;
+             i += step) {
+            samples.push_back(i);
+        }
+    }
+    return samples;
+}
+
+struct Candidate {
+    std::uint64_t start;
+    std::uint32_t stride;
+    int syncs = 0;
+    int addresses = 0;
+    int bonus = 0;
+    int sampled = 0;
+
+    int Score() const { return syncs + addresses + bonus; }
+};
+
+void Score(std::FILE* file, std::uint64_t size, Candidate& candidate) {
+    const std::uint64_t sectors = (size - candidate.start) / candidate.stride;
+    for (const std::uint64_t sector : SampleSectors(sectors)) {
+        unsigned char header[16];
+        if (!ReadAt(file, candidate.start + sector * candidate.stride, header, sizeof header)) continue;
+        ++candidate.sampled;
+        if (!LooksLikeSync(header)) continue;
+        ++candidate.syncs;
+        // A header naming the sector where this start puts it is a second witness.
+        if (IndexOfAddress(header) == static_cast<std::int64_t>(sector)) ++candidate.addresses;
+    }
+    // A file that holds whole sectors of this stride from the start.
+    if ((size - candidate.start) % candidate.stride == 0) ++candidate.bonus;
+}
+
+// Where the first sync patterns in the window lie.
+std::vector<std::uint64_t> FindSyncs(const std::vector<unsigned char>& window) {
+    std::vector<std::uint64_t> found;
+    const unsigned char* const begin = window.data();
+    const unsigned char* const end = begin + window.size();
+    const unsigned char* at = begin;
+    while (found.size() < kMaxCandidates) {
+        at = std::search(at, end, std::begin(kSyncPattern), std::end(kSyncPattern));
+        if (end - at < 16) break;
+        found.push_back(static_cast<std::uint64_t>(at - begin));
+        at += sizeof kSyncPattern;
+    }
+    return found;
+}
+
+// The primary volume descriptor: type 1, "CD001", version 1.
+bool IsDescriptorAt(const unsigned char* bytes) {
+    return bytes[0] == 1 && std::memcmp(bytes + 1, "CD001", 5) == 0 && bytes[6] == 1;
+}
+
+bool HasDescriptorAt(std::FILE* file, std::uint64_t position) {
+    unsigned char bytes[7];
+    return ReadAt(file, position, bytes, sizeof bytes) && IsDescriptorAt(bytes);
+}
+
+} // namespace
+
+std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, std::uint64_t start,
+                                           std::uint32_t sectorSize) {
+    if (size <= start) return std::nullopt;
+    int codes[3] = {};     // votes of sectors whose codes hold under a mode
+    int modeBytes[3] = {}; // votes of mode bytes, where no codes tell
+    std::vector<unsigned char> raw(sectorSize);
+    unsigned char copy[kRawSectorSize];
+    for (const std::uint64_t sector : SampleSectors((size - start) / sectorSize)) {
+        if (!ReadAt(file, start + sector * sectorSize, raw.data(), raw.size()) || !LooksLikeSync(raw.data())) continue;
+        bool told = false;
+        for (const SectorMode mode : {SectorMode::Mode1, SectorMode::Mode2}) {
+            std::memcpy(copy, raw.data(), sizeof copy);
+            const SectorVerdict verdict = CheckSector(copy, static_cast<std::uint32_t>(sector), mode);
+            // Codes that hold (an address off by a track's place on the disc
+            // included) tell the mode; absent codes tell nothing.
+            const bool holds = verdict.kind == SectorKind::Intact || verdict.kind == SectorKind::Repairable ||
+                               (verdict.kind == SectorKind::Damaged && verdict.fault == SectorFault::Address);
+            if (holds) {
+                ++codes[static_cast<int>(mode)];
+                told = true;
+                break;
+            }
+        }
+        if (!told && (raw[15] == 1 || raw[15] == 2)) ++modeBytes[raw[15]];
+    }
+    if (codes[1] != codes[2]) return codes[1] > codes[2] ? SectorMode::Mode1 : SectorMode::Mode2;
+    if (modeBytes[1] == modeBytes[2]) return std::nullopt;
+    return modeBytes[2] > modeBytes[1] ? SectorMode::Mode2 : SectorMode::Mode1;
+}
+
+std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize) {
+    std::FILE* file = OpenTrackFile(track);
+    if (file == nullptr) return std::nullopt;
+    const std::optional<SectorMode> mode = DetectSectorMode(file, fileSize, track.start, track.layout.sectorSize);
+    std::fclose(file);
+    return mode;
+}
+
+DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
+    DetectedLayout result;
+    // A plain image's descriptor where a plain image has it settles it: a
+    // raw image never holds one there.
+    if (HasDescriptorAt(file, kDescriptorSector * 2048)) {
+        result.recognised = true;
+        return result;
+    }
+
+    std::vector<unsigned char> window(static_cast<std::size_t>(std::min(size, kTrackSearchWindow + kRawSectorSize)));
+    if (!ReadAt(file, 0, window.data(), window.size())) window.clear();
+
+    // Each sync pattern found, for each stride, gives sector 0 where its
+    // header's address puts it, or at that pattern.
+    std::vector<Candidate> candidates;
+    const auto add = [&](std::uint64_t start, std::uint32_t stride) {
+        if (start >= size || start > kTrackSearchWindow) return;
+        for (const Candidate& c : candidates) {
+            if (c.start == start && c.stride == stride) return;
+        }
+        candidates.push_back({start, stride});
+    };
+    for (const std::uint64_t at : FindSyncs(window)) {
+        const std::int64_t index = IndexOfAddress(window.data() + at);
+        for (const std::uint32_t stride : kStrides) {
+            if (index >= 0 && static_cast<std::uint64_t>(index) * stride <= at) {
+                add(at - static_cast<std::uint64_t>(index) * stride, stride);
+            }
+            add(at, stride);
+        }
+    }
+    Candidate* best = nullptr;
+    for (Candidate& candidate : candidates) {
+        Score(file, size, candidate);
+        // Its descriptor where a raw image of this stride holds it.
+        for (const std::uint32_t offset : {16u, 24u}) {
+            if (HasDescriptorAt(file, candidate.start + kDescriptorSector * candidate.stride + offset)) {
+                candidate.bonus += 2;
+            }
+        }
+        if (best == nullptr || candidate.Score() > best->Score()) best = &candidate;
+    }
+    // Sync patterns in at least a quarter of the sectors sampled (a data
+    // track followed by audio still has them in all its leading sectors),
+    // or fewer whose headers name where they lie (a blank system area).
+    if (best != nullptr && best->syncs >= 2 && (best->syncs * 4 >= best->sampled || best->addresses >= 2)) {
+        const SectorMode mode = DetectSectorMode(file, size, best->start, best->stride).value_or(SectorMode::Mode1);
+        const bool mode1 = mode == SectorMode::Mode1;
+        if (best->stride == kRawSectorSize) {
+            result.layout = mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
+        } else {
+            result.layout = mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
+        }
+        result.start = best->start;
+        result.recognised = true;
+        return result;
+    }
+
+    // A plain image behind a header: its descriptor 16 sectors from a start.
+    const unsigned char* const begin = window.data();
+    const unsigned char* const end = begin + window.size();
+    static constexpr char kIdentifier[] = "CD001";
+    for (const unsigned char* at = begin; (at = std::search(at, end, kIdentifier, kIdentifier + 5)) != end; ++at) {
+        const std::uint64_t position = static_cast<std::uint64_t>(at - begin);
+        if (position < kDescriptorSector * 2048 + 1 || end - at < 6 || !IsDescriptorAt(at - 1)) continue;
+        result.start = position - 1 - kDescriptorSector * 2048;
+        result.recognised = true;
+        return result;
+    }
+    return result;
+}
+
+} // namespace quarrow
