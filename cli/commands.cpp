@@ -48,6 +48,10 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
                     source.path.c_str());
         return false;
     }
+    if (track && track->ecmPacked) {
+        std::printf("%s was packed (ECM) without its sector codes: importing without checks\n", source.path.c_str());
+        return false;
+    }
     if (track && HasSectorCodes(track->layout)) return true;
     std::printf("%s is a plain image of 2048-byte sectors, which carry no error codes: importing without checks\n",
                 source.path.c_str());

@@ -15,6 +15,7 @@ namespace quarrow::cli {
 namespace {
 
 std::string LayoutWords(const VerifyResult& result) {
+    if (result.ecmPacked) return "ECM-packed image";
     if (!result.sectorCodes) return "plain 2048-byte sectors";
     std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
                         : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
@@ -128,6 +129,10 @@ int ExitStatus(const VerifyResult& result) {
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.ecmPacked) {
+        return text + "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
+                      "nothing, so there is nothing to check its sectors by.\n";
+    }
     if (!result.sectorCodes) {
         return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
     }
@@ -240,6 +245,7 @@ std::string VerifyJson(const std::string& image, const VerifyResult& result) {
         {"layout", LayoutKey(result)},
         {"sectorSize", result.layout.sectorSize},
         {"sectorCodes", result.sectorCodes},
+        {"ecmPacked", result.ecmPacked},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},

@@ -1,7 +1,13 @@
 #include "alcohol_image.h"
 
 #include <cstring>
+#include <cstdio>
 #include <string>
+#include <vector>
+
+#include "descriptor_text.h"
+#include "name_lookup.h"
+#include "native_file.h"
 
 namespace quarrow {
 namespace {
@@ -151,6 +157,81 @@ ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t siz
         }
     }
     return Fail("the Alcohol descriptor names no data track");
+}
+
+namespace {
+
+std::string StemOf(const std::string& path) {
+    std::string name = LastComponent(path);
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? name : name.substr(0, dot);
+}
+
+std::optional<std::vector<std::uint8_t>> ReadDescriptor(const std::string& path) {
+    const std::uint64_t size = FileSizeOf(path);
+    if (size == 0 || size > kAlcoholDescriptorLimit) return std::nullopt;
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) return std::nullopt;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    std::fclose(file);
+    if (!read) return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+std::optional<DataTrackSearch> ProbeAlcohol(const ImageProbe& probe) {
+    std::string descriptor;
+    if (IsAlcoholDescriptor(probe.head.data(), probe.head.size())) {
+        descriptor = probe.path;
+    } else {
+        const std::string name = LastComponent(probe.path);
+        if (name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".MDF") return std::nullopt;
+        descriptor = FindInFolderIgnoringCase(FolderOf(probe.path), StemOf(probe.path) + ".mds");
+        if (descriptor.empty()) return std::nullopt;
+    }
+    DataTrackSearch search;
+    const std::optional<std::vector<std::uint8_t>> bytes = ReadDescriptor(descriptor);
+    if (!bytes || !IsAlcoholDescriptor(bytes->data(), bytes->size())) {
+        if (descriptor == probe.path) {
+            search.error = "the Alcohol descriptor " + descriptor + " is too large, or cannot be read";
+            return search;
+        }
+        return std::nullopt; // an .mds beside that is none: the .mdf alone
+    }
+    // Once to learn the image file it names, again against that file's size.
+    const ContainerParse named = ParseAlcoholDescriptor(bytes->data(), bytes->size(), UINT64_MAX);
+    if (!named.track) {
+        search.error = "the Alcohol descriptor " + descriptor + " cannot be read: " + named.error;
+        return search;
+    }
+    std::vector<std::string> notes;
+    std::string data;
+    if (named.dataFile.empty()) {
+        data = descriptor == probe.path ? FindInFolderIgnoringCase(FolderOf(descriptor), StemOf(descriptor) + ".mdf")
+                                        : probe.path;
+        if (data.empty()) {
+            search.error = "the image file " + JoinPath(FolderOf(descriptor), StemOf(descriptor) + ".mdf") +
+                           " of the Alcohol descriptor " + descriptor + " is not there";
+            return search;
+        }
+    } else {
+        std::string error;
+        data = FindNamedFile(descriptor, named.dataFile, notes, error);
+        if (data.empty()) {
+            search.error = error;
+            return search;
+        }
+    }
+    const ContainerParse parse = ParseAlcoholDescriptor(bytes->data(), bytes->size(), FileSizeOf(data));
+    if (!parse.track) {
+        search.error = "the Alcohol descriptor " + descriptor + " cannot be read: " + parse.error;
+        return search;
+    }
+    search.track = TrackOf(data, *parse.track, "Alcohol image");
+    search.track->notes = std::move(notes);
+    return search;
 }
 
 } // namespace quarrow

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "container_track.h"
+#include "data_track.h"
 
 namespace quarrow {
 
@@ -20,5 +21,9 @@ bool IsAlcoholDescriptor(const std::uint8_t* bytes, std::size_t size);
 // fill a file of dataSize bytes. dataFile is the image file it names when
 // that is not "*.mdf" (the descriptor's namesake).
 ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t size, std::uint64_t dataSize);
+
+// FindDataTrack's parser: an .mds given, or an .mdf with its .mds beside
+// it (an .mdf alone is left to the sync rules).
+std::optional<DataTrackSearch> ProbeAlcohol(const ImageProbe& probe);
 
 } // namespace quarrow

@@ -35,4 +35,18 @@ SectorMode StoredMode(StoredSectors stored) {
     }
 }
 
+SectorLayout LayoutOf(StoredSectors stored) {
+    return {StoredSectorSize(stored), 2048, StoredDataOffset(stored)};
+}
+
+DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const char* kind) {
+    DataTrack result;
+    result.path = path;
+    result.start = track.start;
+    result.layout = LayoutOf(track.stored);
+    result.sectors = track.sectors;
+    result.kind = kind;
+    return result;
+}
+
 } // namespace quarrow

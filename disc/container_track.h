@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "data_track.h"
+#include "file_reader.h"
 #include "sector_check.h"
 
 namespace quarrow {
@@ -40,5 +42,9 @@ std::uint32_t StoredSectorSize(StoredSectors stored);
 std::uint32_t StoredDataOffset(StoredSectors stored);
 // The mode of the sectors' header (UserData counts as Mode 1).
 SectorMode StoredMode(StoredSectors stored);
+SectorLayout LayoutOf(StoredSectors stored);
+
+// The data track a descriptor gave, as FindDataTrack tells it.
+DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const char* kind);
 
 } // namespace quarrow

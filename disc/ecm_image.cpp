@@ -244,9 +244,8 @@ std::optional<std::uint64_t> EcmStream::Size() {
     return m_end;
 }
 
-EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, const ContainerTrack& track)
-    : m_stream(std::move(stream)), m_start(track.start), m_sectorSize(StoredSectorSize(track.stored)),
-      m_dataOffset(StoredDataOffset(track.stored)) {}
+EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout)
+    : m_stream(std::move(stream)), m_start(start), m_sectorSize(layout.sectorSize), m_dataOffset(layout.dataOffset) {}
 
 std::uint32_t EcmReader::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
     auto* out = static_cast<unsigned char*>(buffer);
@@ -266,6 +265,60 @@ std::uint32_t EcmReader::Read(std::uint32_t offset, std::uint32_t count, void* b
         if (got < n) break;
     }
     return total;
+}
+
+} // namespace quarrow
+
+namespace quarrow {
+namespace {
+
+constexpr unsigned char kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+
+bool SyncAt(EcmStream& stream, std::uint64_t position, unsigned char* header) {
+    return stream.Read(position, 16, header) == 16 && std::memcmp(header, kSync, sizeof kSync) == 0;
+}
+
+} // namespace
+
+std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
+    if (!IsEcmImage(probe.head.data(), probe.head.size())) return std::nullopt;
+    std::FILE* file = OpenFile(probe.path, "rb");
+    DataTrackSearch search;
+    if (file == nullptr) {
+        search.error = probe.path + " cannot be opened";
+        return search;
+    }
+    EcmStream stream(std::make_unique<FileByteSource>(file));
+    DataTrack track;
+    track.path = probe.path;
+    track.kind = "ECM image";
+    track.ecmPacked = true;
+    // The unpacked image: raw sectors where sector 0 or 16 begins with the
+    // sync pattern (a second one 2448 bytes on tells subchannel), else
+    // plain sectors, recognised by the volume descriptor at sector 16.
+    unsigned char header[16];
+    track.layout = kPlainIsoLayout;
+    bool raw = false;
+    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{16}}) {
+        for (const std::uint32_t size : {kRawSectorSize, std::uint32_t{2448}}) {
+            unsigned char next[16];
+            if (!raw && SyncAt(stream, sector * size, header) && (header[15] == 1 || header[15] == 2) &&
+                SyncAt(stream, (sector + 1) * size, next)) {
+                track.layout = {size, 2048, header[15] == 1 ? 16u : 24u};
+                raw = true;
+            }
+        }
+    }
+    unsigned char descriptor[6] = {};
+    const std::uint64_t at = 16 * std::uint64_t{track.layout.sectorSize} + track.layout.dataOffset;
+    track.recognised = raw || (stream.Read(at, sizeof descriptor, descriptor) == sizeof descriptor &&
+                               std::memcmp(descriptor + 1, "CD001", 5) == 0);
+    if (!stream.Error().empty()) {
+        search.error = probe.path + " cannot be unpacked: " + stream.Error();
+        return search;
+    }
+    search.track = std::move(track);
+    return search;
 }
 
 } // namespace quarrow

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "container_track.h"
+#include "data_track.h"
 #include "file_reader.h"
 
 namespace quarrow {
@@ -121,7 +122,7 @@ private:
 // The logical 2048-byte sectors of a data track inside an ECM image.
 class EcmReader final : public FileReader {
 public:
-    EcmReader(std::unique_ptr<EcmStream> stream, const ContainerTrack& track);
+    EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout);
 
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     const std::string& Error() const { return m_stream->Error(); }
@@ -132,5 +133,9 @@ private:
     std::uint32_t m_sectorSize;
     std::uint32_t m_dataOffset;
 };
+
+// FindDataTrack's parser: an ECM image (by its magic), its unpacked bytes
+// told by the sync pattern and volume descriptor.
+std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe);
 
 } // namespace quarrow

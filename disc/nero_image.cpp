@@ -171,4 +171,16 @@ std::optional<ContainerParse> ReadNeroImage(std::FILE* file) {
     return ParseNeroImage(tail.data(), size, fileSize);
 }
 
+std::optional<DataTrackSearch> ProbeNero(const ImageProbe& probe) {
+    const std::optional<ContainerParse> parse = ReadNeroImage(probe.file);
+    if (!parse) return std::nullopt;
+    DataTrackSearch search;
+    if (!parse->track) {
+        search.error = "the Nero image " + probe.path + " cannot be read: " + parse->error;
+        return search;
+    }
+    search.track = TrackOf(probe.path, *parse->track, "Nero image");
+    return search;
+}
+
 } // namespace quarrow

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "container_track.h"
+#include "data_track.h"
 
 namespace quarrow {
 
@@ -27,5 +28,8 @@ ContainerParse ParseNeroImage(const std::uint8_t* tail, std::size_t size, std::u
 
 // The same from an open image; nothing when it has no Nero footer.
 std::optional<ContainerParse> ReadNeroImage(std::FILE* file);
+
+// FindDataTrack's parser: a file that ends in a Nero footer.
+std::optional<DataTrackSearch> ProbeNero(const ImageProbe& probe);
 
 } // namespace quarrow

@@ -206,6 +206,9 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         return result;
     }
     result.layout = track.layout;
+    // ECM dropped the codes; the ones rebuilt on reading prove nothing.
+    result.ecmPacked = track.ecmPacked;
+    if (track.ecmPacked) return result;
     if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);

@@ -285,7 +285,7 @@ TEST(EcmImage, RebuildsCodesThatCheckIntactAndReadsUserDataThroughTheReader) {
         ASSERT_EQ(stream->Read(std::uint64_t{s} * kRawSectorSize, kRawSectorSize, sector), kRawSectorSize);
         EXPECT_EQ(CheckSector(sector, s, SectorMode::Mode1).kind, SectorKind::Intact) << "sector " << s;
     }
-    EcmReader reader(StreamOver(ecm), ContainerTrack{0, StoredSectors::RawMode1, 0});
+    EcmReader reader(StreamOver(ecm), 0, kRawMode1Layout);
     Bytes out(plain.size() + 10, 0);
     EXPECT_EQ(reader.Read(0, static_cast<std::uint32_t>(out.size()), out.data()), plain.size());
     out.resize(plain.size());
