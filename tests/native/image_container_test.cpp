@@ -52,9 +52,11 @@ TEST(Nrg2isoReadsTheWriter, BothFootersGiveTheImageTheWriterStartedFrom) {
     }
 }
 
+// mdf2iso 0.3.1 reads raw Mode 1 alone: it copies Mode 2 sectors from the
+// wrong byte and calls 2448-byte ones an unknown format. iat reads those.
 TEST(Mdf2isoReadsTheWriter, RawMdfGivesTheImageTheWriterStartedFrom) {
     if (!IsInstalled(QUARROW_MDF2ISO)) GTEST_SKIP() << "mdf2iso is not installed";
-    for (const StoredSectors stored : {StoredSectors::RawMode1, StoredSectors::RawMode2, StoredSectors::RawMode1Sub}) {
+    for (const StoredSectors stored : {StoredSectors::RawMode1}) {
         SCOPED_TRACE(static_cast<int>(stored));
         ScratchDir scratch("quarrow-mdf2iso");
         const AlcoholImage image = WriteAlcoholImage(Plain(), stored);
@@ -68,7 +70,8 @@ TEST(Mdf2isoReadsTheWriter, RawMdfGivesTheImageTheWriterStartedFrom) {
 
 TEST(IatReadsTheWriter, NeroAndAlcoholImagesGiveTheImageTheWriterStartedFrom) {
     if (!IsInstalled(QUARROW_IAT)) GTEST_SKIP() << "iat is not installed";
-    for (const StoredSectors stored : {StoredSectors::UserData, StoredSectors::RawMode1, StoredSectors::RawMode2}) {
+    for (const StoredSectors stored : {StoredSectors::UserData, StoredSectors::RawMode1, StoredSectors::RawMode2,
+                                       StoredSectors::RawMode1Sub}) {
         SCOPED_TRACE(static_cast<int>(stored));
         ScratchDir scratch("quarrow-iat");
         WriteBytes(scratch / "game.nrg", WriteNeroImage(Plain(), {NeroFooter::Ner5, NeroWriting::TrackAtOnce, stored, false}));
