@@ -17,8 +17,11 @@
 # The containers, each against the baseline of the same raw bytes
 #   A  quarrow install game.cue (a cue sheet naming GAME.GOG), game.img (a
 #      CloneCD .ccd beside it), sectors with subchannel (2448 bytes), the
-#      sectors behind a 1 MiB header
-#   B  raw_copy_baseline with that sector size and start
+#      sectors behind a 1 MiB header, game.nrg (GAME.GOG's bytes and a Nero
+#      chunk list), alcohol.mds (beside GAME.GOG as alcohol.mdf), and
+#      game.bin.ecm (GAME.GOG packed by ECM; target 1.30, the rest 1.05)
+#   B  raw_copy_baseline with that sector size and start (for ECM, on the
+#      unpacked GAME.GOG)
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
@@ -146,6 +149,10 @@ if [ "$image_part" = 1 ]; then
     printf '[CloneCD]\nVersion=3\n[Disc]\nSessions=1\n[TRACK 1]\nMODE=1\nINDEX 1=0\n' >"$work/formats/game.ccd"
     "$bin/wrap_raw" --subchannel "$work/plain.iso" "$work/formats/subchannel.bin"
     "$bin/wrap_raw" --header 1048576 "$work/plain.iso" "$work/formats/header.bin"
+    "$bin/pack_container" nrg "$image" "$work/formats/game.nrg"
+    "$bin/pack_container" mds "$image" "$work/formats/alcohol.mds"
+    ln "$image" "$work/formats/alcohol.mdf"
+    "$bin/pack_container" ecm "$image" "$work/formats/game.bin.ecm"
   fi
   image_bytes=$(stat -c %s "$image")
   plain_bytes=$(stat -c %s "$work/plain.iso")
@@ -211,7 +218,8 @@ if [ "$image_part" = 1 ]; then
       # shellcheck disable=SC2086
       timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
     }
-    for format in cue ccd subchannel header; do
+    for format in cue ccd subchannel header nrg mds ecm; do
+      target=1.05
       case $format in
         cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
         ccd) format_image=$work/formats/game.img; format_raw=$image; format_args=""; title="CloneCD .ccd/.img" ;;
@@ -219,6 +227,11 @@ if [ "$image_part" = 1 ]; then
           format_args="--sector-size 2448"; title="2448-byte sectors (subchannel)" ;;
         header) format_image=$work/formats/header.bin; format_raw=$format_image
           format_args="--start 1048576"; title="data track behind a 1 MiB header" ;;
+        nrg) format_image=$work/formats/game.nrg; format_raw=$format_image; format_args=""; title="Nero .nrg" ;;
+        mds) format_image=$work/formats/alcohol.mds; format_raw=$image; format_args=""; title="Alcohol .mds/.mdf" ;;
+        # ECM rebuilds what it packed away: its baseline reads the raw bytes unpacked.
+        ecm) format_image=$work/formats/game.bin.ecm; format_raw=$image; format_args=""; target=1.30
+          title="ECM .bin.ecm (against the unpacked raw bytes)" ;;
       esac
       echo "== $title warm-up: reading it once, one untimed run of each, checking their output"
       cat "$format_raw" >/dev/null
@@ -227,7 +240,8 @@ if [ "$image_part" = 1 ]; then
       diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "$title: quarrow's DATA differs from the source" >&2; exit 1; }
       diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "$title: quarrow's FMV differs from the source" >&2; exit 1; }
       [ "$(stat -c %s "$work/out.bin")" = "$plain_bytes" ] || { echo "$title: the baseline's output has another size" >&2; exit 1; }
-      compare "$title" "quarrow install" run_format_a baseline run_format_b "$plain_bytes" 1.05
+      cat "$format_image" >/dev/null
+      compare "$title" "quarrow install" run_format_a baseline run_format_b "$plain_bytes" "$target"
     done
     rm -rf "$work/formats"
   fi

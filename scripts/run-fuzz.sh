@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A short, fixed fuzzing run of each target, seeded from the test image
-# writer: the directory walk, the judgement of raw sectors, and the cue
-# sheets and .ccd files that say where the data track lies.
+# writer: the directory walk, the judgement of raw sectors, the cue sheets
+# and .ccd files that say where the data track lies, and the Nero and
+# Alcohol descriptors and the ECM stream.
 # Longer runs: scripts/run-fuzz.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,3 +24,4 @@ fuzz() {
 fuzz extract_tree_fuzz 262144
 fuzz sector_check_fuzz 2400
 fuzz descriptor_fuzz 4096
+fuzz image_container_fuzz 65536
