@@ -164,6 +164,13 @@ std::optional<ContainerParse> ReadNeroImage(std::FILE* file) {
 #endif
     if (end <= 0) return std::nullopt;
     const auto fileSize = static_cast<std::uint64_t>(end);
+    // The footer first: most files are no Nero image.
+    unsigned char footer[12] = {};
+    const std::size_t footerSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, sizeof footer));
+    if (!SeekFile(file, fileSize - footerSize) || std::fread(footer, 1, footerSize, file) != footerSize ||
+        !HasNeroFooter(footer, footerSize)) {
+        return std::nullopt;
+    }
     const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kNeroTailLimit));
     std::vector<std::uint8_t> tail(size);
     if (!SeekFile(file, fileSize - size) || std::fread(tail.data(), 1, size, file) != size) return std::nullopt;
