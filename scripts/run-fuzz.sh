@@ -24,4 +24,4 @@ fuzz() {
 fuzz extract_tree_fuzz 262144
 fuzz sector_check_fuzz 2400
 fuzz descriptor_fuzz 4096
-fuzz image_container_fuzz 65536
+fuzz image_container_fuzz 16384

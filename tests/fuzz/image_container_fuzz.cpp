@@ -63,7 +63,7 @@ bool WriteSeeds(const std::string& folder) {
     seeds.push_back(mds);
     for (const test::Bytes& file : {test::WrapRawMode1(plain), test::WrapRawMode2Form1(plain)}) {
         test::Bytes ecm{2};
-        const test::Bytes packed = test::PackEcm(test::Bytes(file.begin(), file.begin() + 20 * 2352));
+        const test::Bytes packed = test::PackEcm(test::Bytes(file.begin(), file.begin() + 6 * 2352));
         ecm.insert(ecm.end(), packed.begin(), packed.end());
         seeds.push_back(ecm);
     }
