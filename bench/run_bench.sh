@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only]
-#                      [--formats-only]
+#                      [--formats-only] [--formats "nrg mds ecm"]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -33,7 +33,8 @@
 # is made below a temporary folder that is removed at the end.
 # --folder-only skips the image: no mastering, only the folder comparison.
 # --checks-only makes the image and times the two sector checks alone.
-# --formats-only makes the image and times the containers alone.
+# --formats-only makes the image and times the containers alone; --formats
+# "nrg ecm" times only those (of cue ccd subchannel header nrg mds ecm).
 set -euo pipefail
 export LC_ALL=C
 
@@ -44,6 +45,7 @@ image_part=1
 import_part=1
 checks_part=1
 formats_part=1
+formats="cue ccd subchannel header nrg mds ecm"
 folder_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -52,6 +54,7 @@ while [ $# -gt 0 ]; do
     --no-micro) micro=0; shift ;;
     --folder-only) image_part=0; checks_part=0; formats_part=0; micro=0; shift ;;
     --checks-only) import_part=0; formats_part=0; folder_part=0; micro=0; shift ;;
+    --formats) formats=$2; shift 2 ;;
     --formats-only) import_part=0; checks_part=0; folder_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
@@ -218,7 +221,7 @@ if [ "$image_part" = 1 ]; then
       # shellcheck disable=SC2086
       timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
     }
-    for format in cue ccd subchannel header nrg mds ecm; do
+    for format in $formats; do
       target=1.05
       case $format in
         cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
