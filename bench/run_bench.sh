@@ -15,7 +15,7 @@
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER --verify
 #   A  quarrow verify GAME.GOG
 # The containers, each against the baseline of the same raw bytes
-#   A  quarrow install game.cue (a cue sheet naming GAME.GOG), game.img (a
+#   A  quarrow install GAME.GOG as it is, game.cue (a cue sheet naming it), game.img (a
 #      CloneCD .ccd beside it), sectors with subchannel (2448 bytes), the
 #      sectors behind a 1 MiB header
 #   B  raw_copy_baseline with that sector size and start
@@ -202,17 +202,20 @@ if [ "$image_part" = 1 ]; then
   if [ "$formats_part" = 1 ]; then
     # format_image: what quarrow is given; format_raw and format_args: the
     # baseline's file and its sector size and start.
+    # stderr dropped: a track behind a header is reported there, once a run.
     run_format_a() {
       fresh "$work/dest"
-      timed "$1" "$quarrow" install "$format_image" --dest "$work/dest"
+      timed "$1" "$quarrow" install "$format_image" --dest "$work/dest" 2>/dev/null
     }
     run_format_b() {
       rm -f "$work/out.bin"
       # shellcheck disable=SC2086
       timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
     }
-    for format in cue ccd subchannel header; do
+    # GAME.GOG as it is first: the same conditions without a container.
+    for format in raw cue ccd subchannel header; do
       case $format in
+        raw) format_image=$image; format_raw=$image; format_args=""; title="raw image, no container" ;;
         cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
         ccd) format_image=$work/formats/game.img; format_raw=$image; format_args=""; title="CloneCD .ccd/.img" ;;
         subchannel) format_image=$work/formats/subchannel.bin; format_raw=$format_image

@@ -187,6 +187,8 @@ std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, c
             }
         }
         if (best == nullptr || candidate.Score() > best->Score()) best = &candidate;
+        // Every sample with its sync and its own address: no other start can do better.
+        if (candidate.sampled > 0 && candidate.addresses == candidate.sampled) break;
     }
     // Sync patterns in at least a quarter of the sectors sampled (a data
     // track followed by audio still has them in all its leading sectors),
