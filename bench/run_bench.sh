@@ -15,7 +15,7 @@
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER --verify
 #   A  quarrow verify GAME.GOG
 # The containers, each against the baseline of the same raw bytes
-#   A  quarrow install game.cue (a cue sheet naming GAME.GOG), game.img (a
+#   A  quarrow install GAME.GOG as it is, game.cue (a cue sheet naming it), game.img (a
 #      CloneCD .ccd beside it), sectors with subchannel (2448 bytes), the
 #      sectors behind a 1 MiB header, game.nrg (GAME.GOG's bytes and a Nero
 #      chunk list), alcohol.mds (beside GAME.GOG as alcohol.mdf), and
@@ -34,7 +34,7 @@
 # --folder-only skips the image: no mastering, only the folder comparison.
 # --checks-only makes the image and times the two sector checks alone.
 # --formats-only makes the image and times the containers alone; --formats
-# "nrg ecm" times only those (of cue ccd subchannel header nrg mds ecm).
+# "raw nrg ecm" times only those (of raw cue ccd subchannel header nrg mds ecm).
 set -euo pipefail
 export LC_ALL=C
 
@@ -45,7 +45,7 @@ image_part=1
 import_part=1
 checks_part=1
 formats_part=1
-formats="cue ccd subchannel header nrg mds ecm"
+formats="raw cue ccd subchannel header nrg mds ecm"
 folder_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -212,18 +212,21 @@ if [ "$image_part" = 1 ]; then
   if [ "$formats_part" = 1 ]; then
     # format_image: what quarrow is given; format_raw and format_args: the
     # baseline's file and its sector size and start.
+    # stderr dropped: a track behind a header is reported there, once a run.
     run_format_a() {
       fresh "$work/dest"
-      timed "$1" "$quarrow" install "$format_image" --dest "$work/dest"
+      timed "$1" "$quarrow" install "$format_image" --dest "$work/dest" 2>/dev/null
     }
     run_format_b() {
       rm -f "$work/out.bin"
       # shellcheck disable=SC2086
       timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
     }
+    # GAME.GOG as it is first: the same conditions without a container.
     for format in $formats; do
       target=1.05
       case $format in
+        raw) format_image=$image; format_raw=$image; format_args=""; title="raw image, no container" ;;
         cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
         ccd) format_image=$work/formats/game.img; format_raw=$image; format_args=""; title="CloneCD .ccd/.img" ;;
         subchannel) format_image=$work/formats/subchannel.bin; format_raw=$format_image

@@ -106,7 +106,7 @@ int RunInstall(const Command& command) {
     }
     if (result != ExtractOk) {
         Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
-             (track ? WhatWasTried(*track) : std::string()));
+             (track ? WhatWasTried(track->recognised) : std::string()));
         if (result == ExtractSectorDamaged) {
             std::fprintf(stderr,
                          "quarrow: 'quarrow verify %s' lists every damaged sector. Let the store client check "
@@ -139,7 +139,7 @@ int RunList(const Command& command) {
         }
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(track->recognised));
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image_track.h"
 #include "import_messages.h"
 #include "install_source.h"
 #include "native_file.h"
@@ -306,6 +307,12 @@ int RunVerify(const Command& command) {
         return 1;
     case VerifyStatus::ReadFailed:
         std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());
+        return 1;
+    }
+    if (!result.recognised) {
+        // Neither sectors nor a volume descriptor: nothing says this is a disc image.
+        std::fprintf(stderr, "quarrow: %s: no disc image%s\n", image.c_str(),
+                     WhatWasTried(false).c_str());
         return 1;
     }
     const std::string text = command.json ? VerifyJson(image, result) : VerifyText(image, result);

@@ -198,6 +198,7 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     const DataTrack& track = *search.track;
     result.notes = track.notes;
     result.kind = track.kind;
+    result.recognised = track.recognised;
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
     const FileHandle file(error ? nullptr : OpenTrackFile(track));

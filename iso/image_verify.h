@@ -57,6 +57,7 @@ struct VerifyResult {
     std::string error;              // with CannotOpen: why, when a descriptor or the image is at fault
     std::string kind;               // what the image was read as ("cue sheet", "raw image", ...)
     std::vector<std::string> notes; // what finding the data track met (data_track.h)
+    bool recognised = true;         // false: nothing told the layout (DataTrack::recognised)
     SectorLayout layout = kPlainIsoLayout;
     bool sectorCodes = false; // a raw image; a plain one is not read further
     bool ecmPacked = false;   // packed without its codes (ECM): not read further either
