@@ -3,15 +3,17 @@
 // large blocks and writes the user data of every sector, in order, to one
 // file: the least work any extraction of that image has to do.
 //
-//   raw_copy_baseline RAW.bin OUT
+//   raw_copy_baseline [--sector-size N] [--start BYTES] RAW.bin OUT
+//
+// --sector-size 2448 reads sectors with subchannel; --start skips a header.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t kRawSector = 2352;
 constexpr std::size_t kUserData = 2048;
 constexpr std::size_t kUserOffset = 16;
 constexpr std::size_t kSectorsPerBlock = 512; // the import reads as many at a time
@@ -19,13 +21,29 @@ constexpr std::size_t kSectorsPerBlock = 512; // the import reads as many at a t
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: raw_copy_baseline RAW.bin OUT\n");
+    std::size_t rawSector = 2352;
+    long start = 0;
+    int first = 1;
+    for (; first + 1 < argc && std::strncmp(argv[first], "--", 2) == 0; first += 2) {
+        if (std::strcmp(argv[first], "--sector-size") == 0) {
+            rawSector = std::strtoul(argv[first + 1], nullptr, 10);
+        } else if (std::strcmp(argv[first], "--start") == 0) {
+            start = std::strtol(argv[first + 1], nullptr, 10);
+        }
+    }
+    if (argc - first != 2 || rawSector < kUserOffset + kUserData) {
+        std::fprintf(stderr, "usage: raw_copy_baseline [--sector-size N] [--start BYTES] RAW.bin OUT\n");
         return 2;
     }
+    argv += first - 1;
     std::FILE* in = std::fopen(argv[1], "rb");
     if (in == nullptr) {
         std::fprintf(stderr, "raw_copy_baseline: cannot open %s\n", argv[1]);
+        return 1;
+    }
+    if (start > 0 && std::fseek(in, start, SEEK_SET) != 0) {
+        std::fprintf(stderr, "raw_copy_baseline: cannot skip %ld bytes\n", start);
+        std::fclose(in);
         return 1;
     }
     std::FILE* out = std::fopen(argv[2], "wb");
@@ -34,14 +52,14 @@ int main(int argc, char** argv) {
         std::fclose(in);
         return 1;
     }
-    std::vector<unsigned char> raw(kSectorsPerBlock * kRawSector);
+    std::vector<unsigned char> raw(kSectorsPerBlock * rawSector);
     std::vector<unsigned char> user(kSectorsPerBlock * kUserData);
     bool ok = true;
     for (;;) {
         const std::size_t got = std::fread(raw.data(), 1, raw.size(), in);
-        const std::size_t sectors = got / kRawSector;
+        const std::size_t sectors = got / rawSector;
         for (std::size_t i = 0; i < sectors; ++i) {
-            std::memcpy(user.data() + i * kUserData, raw.data() + i * kRawSector + kUserOffset, kUserData);
+            std::memcpy(user.data() + i * kUserData, raw.data() + i * rawSector + kUserOffset, kUserData);
         }
         if (sectors > 0 && std::fwrite(user.data(), 1, sectors * kUserData, out) != sectors * kUserData) {
             ok = false;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
+#                      [--formats-only] [--formats "nrg mds ecm"]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -17,6 +18,14 @@
 # every sector after its header), against verify of the sound image
 #   A  quarrow verify DAMAGED.GOG
 #   B  quarrow verify GAME.GOG
+# The containers, each against the baseline of the same raw bytes
+#   A  quarrow install GAME.GOG as it is, game.cue (a cue sheet naming it), game.img (a
+#      CloneCD .ccd beside it), sectors with subchannel (2448 bytes), the
+#      sectors behind a 1 MiB header, game.nrg (GAME.GOG's bytes and a Nero
+#      chunk list), alcohol.mds (beside GAME.GOG as alcohol.mdf), and
+#      game.bin.ecm (GAME.GOG packed by ECM; target 1.30, the rest 1.05)
+#   B  raw_copy_baseline with that sector size and start (for ECM, on the
+#      unpacked GAME.GOG)
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
@@ -33,6 +42,8 @@
 # --folder-only skips the image: no mastering, only the folder comparison.
 # --checks-only makes the image and times the two sector checks alone.
 # --status-only makes the image and times the status alone.
+# --formats-only makes the image and times the containers alone; --formats
+# "raw nrg ecm" times only those (of raw cue ccd subchannel header nrg mds ecm).
 set -euo pipefail
 export LC_ALL=C
 
@@ -42,6 +53,8 @@ micro=1
 image_part=1
 import_part=1
 checks_part=1
+formats_part=1
+formats="raw cue ccd subchannel header nrg mds ecm"
 folder_part=1
 status_part=1
 while [ $# -gt 0 ]; do
@@ -49,9 +62,11 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    --folder-only) image_part=0; checks_part=0; status_part=0; micro=0; shift ;;
-    --checks-only) import_part=0; folder_part=0; status_part=0; micro=0; shift ;;
-    --status-only) import_part=0; checks_part=0; folder_part=0; micro=0; shift ;;
+    --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; micro=0; shift ;;
+    --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
+    --status-only) import_part=0; checks_part=0; folder_part=0; formats_part=0; micro=0; shift ;;
+    --formats) formats=$2; shift 2 ;;
+    --formats-only) import_part=0; checks_part=0; folder_part=0; status_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -139,6 +154,20 @@ if [ "$image_part" = 1 ]; then
   genisoimage -quiet -V QUARROW_BENCH -o "$work/plain.iso" "$work/tree"
   "$bin/wrap_raw" "$work/plain.iso" "$work/GAME.GOG"
   image=$work/GAME.GOG
+  if [ "$formats_part" = 1 ]; then
+    # The same raw bytes in each container: the sheet and the .ccd name
+    # GAME.GOG itself (the .img is a hard link to it).
+    mkdir "$work/formats"
+    printf 'FILE "GAME.GOG" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n' >"$work/game.cue"
+    ln "$image" "$work/formats/game.img"
+    printf '[CloneCD]\nVersion=3\n[Disc]\nSessions=1\n[TRACK 1]\nMODE=1\nINDEX 1=0\n' >"$work/formats/game.ccd"
+    "$bin/wrap_raw" --subchannel "$work/plain.iso" "$work/formats/subchannel.bin"
+    "$bin/wrap_raw" --header 1048576 "$work/plain.iso" "$work/formats/header.bin"
+    "$bin/pack_container" nrg "$image" "$work/formats/game.nrg"
+    "$bin/pack_container" mds "$image" "$work/formats/alcohol.mds"
+    ln "$image" "$work/formats/alcohol.mdf"
+    "$bin/pack_container" ecm "$image" "$work/formats/game.bin.ecm"
+  fi
   image_bytes=$(stat -c %s "$image")
   plain_bytes=$(stat -c %s "$work/plain.iso")
   data_files=$(find "$work/tree/DATA" -type f | wc -l)
@@ -210,6 +239,49 @@ if [ "$image_part" = 1 ]; then
 
   if [ "$status_part" = 1 ]; then
     "$top/bench/status_bench.sh" "$quarrow" "$image" "$work/status" $((runs > 31 ? runs : 31))
+  fi
+
+  if [ "$formats_part" = 1 ]; then
+    # format_image: what quarrow is given; format_raw and format_args: the
+    # baseline's file and its sector size and start.
+    # stderr dropped: a track behind a header is reported there, once a run.
+    run_format_a() {
+      fresh "$work/dest"
+      timed "$1" "$quarrow" install "$format_image" --dest "$work/dest" 2>/dev/null
+    }
+    run_format_b() {
+      rm -f "$work/out.bin"
+      # shellcheck disable=SC2086
+      timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
+    }
+    # GAME.GOG as it is first: the same conditions without a container.
+    for format in $formats; do
+      target=1.05
+      case $format in
+        raw) format_image=$image; format_raw=$image; format_args=""; title="raw image, no container" ;;
+        cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
+        ccd) format_image=$work/formats/game.img; format_raw=$image; format_args=""; title="CloneCD .ccd/.img" ;;
+        subchannel) format_image=$work/formats/subchannel.bin; format_raw=$format_image
+          format_args="--sector-size 2448"; title="2448-byte sectors (subchannel)" ;;
+        header) format_image=$work/formats/header.bin; format_raw=$format_image
+          format_args="--start 1048576"; title="data track behind a 1 MiB header" ;;
+        nrg) format_image=$work/formats/game.nrg; format_raw=$format_image; format_args=""; title="Nero .nrg" ;;
+        mds) format_image=$work/formats/alcohol.mds; format_raw=$image; format_args=""; title="Alcohol .mds/.mdf" ;;
+        # ECM rebuilds what it packed away: its baseline reads the raw bytes unpacked.
+        ecm) format_image=$work/formats/game.bin.ecm; format_raw=$image; format_args=""; target=1.30
+          title="ECM .bin.ecm (against the unpacked raw bytes)" ;;
+      esac
+      echo "== $title warm-up: reading it once, one untimed run of each, checking their output"
+      cat "$format_raw" >/dev/null
+      run_format_a "$work/rss" >/dev/null
+      run_format_b "$work/rss" >/dev/null
+      diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "$title: quarrow's DATA differs from the source" >&2; exit 1; }
+      diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "$title: quarrow's FMV differs from the source" >&2; exit 1; }
+      [ "$(stat -c %s "$work/out.bin")" = "$plain_bytes" ] || { echo "$title: the baseline's output has another size" >&2; exit 1; }
+      cat "$format_image" >/dev/null
+      compare "$title" "quarrow install" run_format_a baseline run_format_b "$plain_bytes" "$target"
+    done
+    rm -rf "$work/formats"
   fi
 fi
 

@@ -52,6 +52,10 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
         PrintLine(source.path + " is read through its files, which carry no sector codes: copying without checks");
         return false;
     }
+    if (track && track->ecmPacked) {
+        std::printf("%s was packed (ECM) without its sector codes: importing without checks\n", source.path.c_str());
+        return false;
+    }
     if (track && HasSectorCodes(track->layout)) return true;
     PrintLine(source.path +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
@@ -106,7 +110,7 @@ int RunInstall(const Command& command) {
     }
     if (result != ExtractOk) {
         Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
-             (track ? WhatWasTried(*track) : std::string()));
+             (track ? WhatWasTried(track->recognised) : std::string()));
         if (result == ExtractSectorDamaged) {
             Fail("'quarrow verify " + source +
                  "' lists every damaged sector. Let the store client check the game's files, or copy the image "
@@ -138,7 +142,7 @@ int RunList(const Command& command) {
                               (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(track->recognised));
     return 0;
 }
 

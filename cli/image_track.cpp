@@ -14,8 +14,8 @@ std::optional<DataTrack> FindAndReportTrack(const std::string& image) {
     return std::move(search.track);
 }
 
-std::string WhatWasTried(const DataTrack& track) {
-    if (track.recognised) return {};
+std::string WhatWasTried(bool recognised) {
+    if (recognised) return {};
     return "; it is none of the kinds read (" + KindsTried() + ") and was tried as a plain image";
 }
 

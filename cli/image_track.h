@@ -16,6 +16,6 @@ std::optional<DataTrack> FindAndReportTrack(const std::string& image);
 
 // For a failure to read an image whose layout nothing told: the kinds
 // tried, to append to the message. Empty for a recognised track.
-std::string WhatWasTried(const DataTrack& track);
+std::string WhatWasTried(bool recognised);
 
 } // namespace quarrow::cli

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image_track.h"
 #include "import_messages.h"
 #include "install_source.h"
 #include "native_file.h"
@@ -16,6 +17,7 @@ namespace quarrow::cli {
 namespace {
 
 std::string LayoutWords(const VerifyResult& result) {
+    if (result.ecmPacked) return "ECM-packed image";
     if (!result.sectorCodes) return "plain 2048-byte sectors";
     std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
                         : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
@@ -142,6 +144,10 @@ int ExitStatus(const VerifyResult& result) {
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.ecmPacked) {
+        return text + "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
+                      "nothing, so there is nothing to check its sectors by.\n";
+    }
     if (!result.sectorCodes) {
         return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
     }
@@ -292,6 +298,7 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
         {"layout", LayoutKey(result)},
         {"sectorSize", result.layout.sectorSize},
         {"sectorCodes", result.sectorCodes},
+        {"ecmPacked", result.ecmPacked},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},
@@ -368,6 +375,11 @@ int RunVerify(const Command& command) {
         return 1;
     case VerifyStatus::ReadFailed:
         std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());
+        return 1;
+    }
+    if (!result.recognised) {
+        // Neither sectors nor a volume descriptor: nothing says this is a disc image.
+        std::fprintf(stderr, "quarrow: %s: no disc image%s\n", image.c_str(), WhatWasTried(false).c_str());
         return 1;
     }
     if (command.json) {

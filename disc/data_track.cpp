@@ -3,9 +3,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "alcohol_image.h"
 #include "clone_cd.h"
 #include "cue_sheet.h"
+#include "ecm_image.h"
 #include "native_file.h"
+#include "nero_image.h"
 #include "sector_checking_reader.h"
 #include "sector_layout_detect.h"
 
@@ -21,6 +24,9 @@ struct ContainerKind {
 const ContainerKind kContainers[] = {
     {"cue sheet", ProbeCueSheet},
     {"CloneCD image", ProbeCloneCd},
+    {"Nero image", ProbeNero},
+    {"Alcohol image", ProbeAlcohol},
+    {"ECM image", ProbeEcm},
 };
 
 struct FileCloser {
@@ -83,6 +89,11 @@ std::FILE* OpenTrackFile(const DataTrack& track) {
 std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReading reading) {
     std::FILE* file = OpenTrackFile(track);
     if (file == nullptr) return nullptr;
+    if (track.ecmPacked) {
+        // Rebuilt codes would only agree with themselves: never checked.
+        auto stream = std::make_unique<EcmStream>(std::make_unique<FileByteSource>(file));
+        return std::make_unique<EcmReader>(std::move(stream), track.start, track.layout);
+    }
     if (reading == SectorReading::Checked && HasSectorCodes(track.layout)) {
         return std::make_unique<SectorCheckingReader>(track.layout, file, track.start, track.sectors);
     }

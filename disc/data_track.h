@@ -27,6 +27,9 @@ struct DataTrack {
     // False when nothing told the layout (no descriptor, sync pattern or
     // volume descriptor): the file is read as a plain image on the chance.
     bool recognised = true;
+    // The file is an ECM image: the sectors are unpacked as read, their
+    // sync, header and codes rebuilt, so the codes prove nothing.
+    bool ecmPacked = false;
 };
 
 struct DataTrackSearch {

@@ -162,18 +162,10 @@ std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t file
     return mode;
 }
 
-DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
-    DetectedLayout result;
-    // A plain image's descriptor where a plain image has it settles it: a
-    // raw image never holds one there.
-    if (HasDescriptorAt(file, kDescriptorSector * 2048)) {
-        result.recognised = true;
-        return result;
-    }
+namespace {
 
-    std::vector<unsigned char> window(static_cast<std::size_t>(std::min(size, kTrackSearchWindow + kRawSectorSize)));
-    if (!ReadAt(file, 0, window.data(), window.size())) window.clear();
-
+// Raw sectors whose first sync pattern lies in the window read from byte 0.
+std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, const std::vector<unsigned char>& window) {
     // Each sync pattern found, for each stride, gives sector 0 where its
     // header's address puts it, or at that pattern.
     std::vector<Candidate> candidates;
@@ -203,6 +195,8 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
             }
         }
         if (best == nullptr || candidate.Score() > best->Score()) best = &candidate;
+        // Every sample with its sync and its own address: no other start can do better.
+        if (candidate.sampled > 0 && candidate.addresses == candidate.sampled) break;
     }
     // Sync patterns in at least a quarter of the sectors sampled (a data
     // track followed by audio still has them in all its leading sectors),
@@ -210,6 +204,7 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
     if (best != nullptr && best->syncs >= 2 && (best->syncs * 4 >= best->sampled || best->addresses >= 2)) {
         const SectorMode mode = DetectSectorMode(file, size, best->start, best->stride).value_or(SectorMode::Mode1);
         const bool mode1 = mode == SectorMode::Mode1;
+        DetectedLayout result;
         if (best->stride == kRawSectorSize) {
             result.layout = mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
         } else {
@@ -218,6 +213,28 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
         result.start = best->start;
         result.recognised = true;
         return result;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
+    DetectedLayout result;
+    // A plain image's descriptor where a plain image has it settles it: a
+    // raw image never holds one there.
+    if (HasDescriptorAt(file, kDescriptorSector * 2048)) {
+        result.recognised = true;
+        return result;
+    }
+    // Most images begin with their first sector: a short window first, the
+    // whole search window only when that finds nothing.
+    std::vector<unsigned char> window;
+    for (const std::uint64_t length : {std::uint64_t{kProbeHeadSize}, kTrackSearchWindow + kRawSectorSize}) {
+        window.resize(static_cast<std::size_t>(std::min(size, length)));
+        if (!ReadAt(file, 0, window.data(), window.size())) window.clear();
+        if (std::optional<DetectedLayout> raw = RawLayoutIn(file, size, window)) return *raw;
+        if (window.size() == size) break;
     }
 
     // A plain image behind a header: its descriptor 16 sectors from a start.

@@ -252,6 +252,7 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     const DataTrack& track = *search.track;
     result.notes = track.notes;
     result.kind = track.kind;
+    result.recognised = track.recognised;
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
     const FileHandle file(error ? nullptr : OpenTrackFile(track));
@@ -260,6 +261,9 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         return result;
     }
     result.layout = track.layout;
+    // ECM dropped the codes; the ones rebuilt on reading prove nothing.
+    result.ecmPacked = track.ecmPacked;
+    if (track.ecmPacked) return result;
     if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);

@@ -60,8 +60,10 @@ struct VerifyResult {
     std::string error;              // with CannotOpen: why, when a descriptor or the image is at fault
     std::string kind;               // what the image was read as ("cue sheet", "raw image", ...)
     std::vector<std::string> notes; // what finding the data track met (data_track.h)
+    bool recognised = true;         // false: nothing told the layout (DataTrack::recognised)
     SectorLayout layout = kPlainIsoLayout;
     bool sectorCodes = false; // a raw image; a plain one is not read further
+    bool ecmPacked = false;   // packed without its codes (ECM): not read further either
     SectorMode mode = SectorMode::Mode1;
     std::uint64_t imageSectors = 0; // raw sectors of the track in its file, a final partial one included
     // The primary descriptor's Volume Space Size; none when the descriptor

@@ -10,6 +10,7 @@ packages=(
   wine wine64 xvfb xauth
   g++-aarch64-linux-gnu qemu-user
   dpkg-dev fakeroot lintian mandoc fish zsh
+  nrg2iso mdf2iso iat
   bchunk ccd2iso
 )
 

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # A short, fixed fuzzing run of each target, seeded from the test image
-# writer: the directory walk, the judgement of raw sectors, and the checked
+# writer: the directory walk, the judgement of raw sectors, the checked
 # import and verify of a spoilt image (a tenth of the runs: each input
-# writes an image and imports it).
+# writes an image and imports it), the cue sheets and .ccd files that say
+# where the data track lies, and the Nero and Alcohol descriptors and the
+# ECM stream.
 # Longer runs: scripts/run-fuzz.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,3 +26,5 @@ fuzz() {
 fuzz extract_tree_fuzz 262144
 fuzz sector_check_fuzz 2400
 fuzz checked_import_fuzz 600 $((runs / 10))
+fuzz descriptor_fuzz 4096
+fuzz image_container_fuzz 16384

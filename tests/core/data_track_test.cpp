@@ -70,6 +70,13 @@ std::string OneTrackSheet(const std::string& fileLine, const std::string& mode) 
     return fileLine + "\n  TRACK 01 " + mode + "\n    INDEX 01 00:00:00\n";
 }
 
+// Windows finds a name in any letter case as written: nothing to say there.
+#ifdef _WIN32
+constexpr const char* kFoundInAnotherCase = "";
+#else
+constexpr const char* kFoundInAnotherCase = "Game.bin";
+#endif
+
 struct GoodCase {
     const char* name;
     Tree (*plant)();
@@ -95,7 +102,7 @@ const GoodCase kGoodCases[] = {
      "game.cue", "cue sheet", "C:\\Rips\\GAME.BIN"},
     {"CueOtherLetterCase",
      [] { return Tree{{"game.cue", Text(OneTrackSheet("FILE \"GAME.BIN\" BINARY", "MODE1/2352"))}, {"Game.bin", Mode1()}}; },
-     "game.cue", "cue sheet", "Game.bin"},
+     "game.cue", "cue sheet", kFoundInAnotherCase},
     {"CueRelativeBackslashes",
      [] { return Tree{{"game.cue", Text(OneTrackSheet("FILE \"rips\\game.bin\" BINARY", "MODE1/2352"))}, {"rips/game.bin", Mode1()}}; },
      "game.cue", "cue sheet", ""},

@@ -166,8 +166,9 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
         const char* image;
         const char* why;
     };
-    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, raw sectors"},
+    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, raw sectors"},
                           Case{"list", "notes.txt", "none of the kinds read"},
+                          Case{"verify", "notes.txt", "no disc image; it is none of the kinds read"},
                           Case{"install", "game.cue", "names \"C:\\Rips\\gone.bin\", which is not there"},
                           Case{"list", "game.cue", "gone.bin"}, Case{"verify", "game.cue", "gone.bin"}}) {
         SCOPED_TRACE(std::string(c.command) + " " + c.image);

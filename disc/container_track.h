@@ -1,0 +1,50 @@
+#pragma once
+// What a disc image's descriptor (Nero's chunk list, Alcohol's .mds) says of
+// the disc's first data track, and the sector formats such descriptors name.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "data_track.h"
+#include "file_reader.h"
+#include "sector_check.h"
+
+namespace quarrow {
+
+// How a track's sectors are stored in the image file.
+enum class StoredSectors : std::uint8_t {
+    UserData,        // 2048 bytes: Mode 1 or Mode 2 Form 1 user data alone
+    Mode2NoSync,     // 2336 bytes: Mode 2 without sync and header, user data at 8
+    RawMode1,        // 2352 bytes, user data at 16
+    RawMode2,        // 2352 bytes, user data at 24
+    RawMode1Sub,     // 2448 bytes: raw Mode 1 and 96 bytes of subchannel
+    RawMode2Sub,     // 2448 bytes: raw Mode 2 and 96 bytes of subchannel
+};
+
+struct ContainerTrack {
+    std::uint64_t start = 0; // byte offset of the track's sector 0 in the image file
+    StoredSectors stored = StoredSectors::UserData;
+    std::uint64_t sectors = 0; // the track's length as the descriptor gives it; 0 when unsaid
+};
+
+// A descriptor read: the track, or why there is none.
+struct ContainerParse {
+    std::optional<ContainerTrack> track;
+    std::string error;
+    // The image file the descriptor names (Alcohol); empty when the data
+    // sit in the descriptor's own file or its namesake.
+    std::string dataFile;
+};
+
+// Bytes a sector takes in the file, and where its user data begin.
+std::uint32_t StoredSectorSize(StoredSectors stored);
+std::uint32_t StoredDataOffset(StoredSectors stored);
+// The mode of the sectors' header (UserData counts as Mode 1).
+SectorMode StoredMode(StoredSectors stored);
+SectorLayout LayoutOf(StoredSectors stored);
+
+// The data track a descriptor gave, as FindDataTrack tells it.
+DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const char* kind);
+
+} // namespace quarrow

@@ -1,0 +1,141 @@
+#pragma once
+// ECM images (.ecm, .bin.ecm): an image file, mostly raw sectors, with the
+// sync, header, EDC and parity of every sector taken out that can be
+// rebuilt. After the magic "ECM\0" come runs, each a header (type in the
+// low 2 bits, count - 1 in 5 + 7 + 7 + ... bits, 0x80 meaning more) and its
+// payload: type 0 count bytes as they are; type 1 count Mode 1 sectors
+// (3 address bytes and 2048 of user data each); type 2 count Mode 2 Form 1
+// sectors without their sync and header (4 subheader bytes and 2048 of user
+// data; 2336 bytes unpacked); type 3 the same of Form 2 (4 and 2324). A
+// count of 0xFFFFFFFF ends the runs; the EDC of all unpacked bytes follows.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "container_track.h"
+#include "data_track.h"
+#include "file_reader.h"
+
+namespace quarrow {
+
+// Random access to the bytes of a file, or of anything that stands for one.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Places up to count bytes from position on; returns how many.
+    virtual std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) = 0;
+    virtual std::uint64_t Size() const = 0;
+};
+
+// An open file; takes ownership and closes it.
+class FileByteSource final : public ByteSource {
+public:
+    explicit FileByteSource(std::FILE* file);
+    ~FileByteSource() override;
+    FileByteSource(const FileByteSource&) = delete;
+    FileByteSource& operator=(const FileByteSource&) = delete;
+
+    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override;
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    std::FILE* m_file;
+    std::uint64_t m_size = 0;
+};
+
+// Bytes held in memory (the caller keeps them alive).
+class MemoryByteSource final : public ByteSource {
+public:
+    MemoryByteSource(const unsigned char* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
+    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override;
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    const unsigned char* m_bytes;
+    std::size_t m_size;
+};
+
+// Whether the bytes begin with ECM's magic.
+bool IsEcmImage(const unsigned char* head, std::size_t size);
+
+// The unpacked image of an ECM stream, read anywhere. The runs are indexed
+// as reading first meets them, one entry per 64 KiB of unpacked bytes at
+// most, so memory stays small whatever the image; a later read elsewhere
+// starts from the nearest entry.
+class EcmStream {
+public:
+    // source: the whole ECM file, magic included.
+    explicit EcmStream(std::unique_ptr<ByteSource> source);
+
+    // Places up to count unpacked bytes from position on; returns how many.
+    // Fewer means the image ended, or the stream is broken (Error says).
+    std::size_t Read(std::uint64_t position, std::size_t count, unsigned char* out);
+
+    // Why the stream cannot be read on; empty while it can.
+    const std::string& Error() const { return m_error; }
+    // The unpacked size, walking the rest of the runs where needed;
+    // nothing when the stream is broken before its end.
+    std::optional<std::uint64_t> Size();
+    std::size_t IndexEntries() const { return m_index.size(); }
+
+private:
+    struct Run {
+        std::uint64_t header = 0;  // where its header sits in the ECM file
+        std::uint64_t payload = 0; // where its payload begins
+        std::uint64_t decoded = 0; // where its bytes begin unpacked
+        std::uint64_t count = 0;   // bytes (type 0) or sectors
+        std::uint8_t type = 0;
+    };
+    struct Mark {
+        std::uint64_t header;
+        std::uint64_t decoded;
+    };
+    enum class Parsed { Run, End, Broken };
+
+    Parsed ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run);
+    bool Locate(std::uint64_t position);
+    std::size_t Unpack(const Run& run, std::uint64_t inRun, std::size_t count, unsigned char* out);
+    bool Rebuild(const Run& run, std::uint64_t sector);
+    std::size_t ReadSource(std::uint64_t position, std::size_t count, unsigned char* out);
+
+    std::unique_ptr<ByteSource> m_source;
+    std::vector<Mark> m_index;
+    std::uint64_t m_frontier = 0; // the furthest run header parsed
+    std::optional<std::uint64_t> m_end; // unpacked size, once the end mark is met
+    Run m_current;
+    bool m_haveCurrent = false;
+    std::string m_error;
+
+    std::vector<unsigned char> m_window; // a block of the ECM file
+    std::uint64_t m_windowStart = 0;
+    std::size_t m_windowLength = 0;
+
+    unsigned char m_sector[2352] = {};
+    std::uint64_t m_sectorAt = UINT64_MAX; // unpacked position of the rebuilt sector
+};
+
+// The logical 2048-byte sectors of a data track inside an ECM image.
+class EcmReader final : public FileReader {
+public:
+    EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout);
+
+    std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
+    const std::string& Error() const { return m_stream->Error(); }
+
+private:
+    std::unique_ptr<EcmStream> m_stream;
+    std::uint64_t m_start;
+    std::uint32_t m_sectorSize;
+    std::uint32_t m_dataOffset;
+};
+
+// FindDataTrack's parser: an ECM image (by its magic), its unpacked bytes
+// told by the sync pattern and volume descriptor.
+std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe);
+
+} // namespace quarrow
