@@ -206,8 +206,12 @@ SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode
         save();
         if (CodesAbsent(sector, place)) {
             // Form 2's EDC is optional; elsewhere codes of zeros are a hole
-            // unless the whole image was saved without them.
-            if (place.at != kForm2Edc && context.codes == ImageCodes::Written) return damaged(SectorFault::Codes);
+            // unless the whole image was saved without them. A Form 2 sector
+            // whose Form 1 codes are zero as well looks exactly like a Form 1
+            // hole whose subheader was spoilt into Form 2: called damage, as
+            // calling it sound could hand on wrong bytes as good ones.
+            const bool hole = place.at != kForm2Edc || CodesAbsent(sector, EdcPlace{kSubheader, kForm1Edc});
+            if (hole && context.codes == ImageCodes::Written) return damaged(SectorFault::Codes);
             unprotected = true;
         } else if (OfTheOtherMode(sector, mode)) {
             return damaged(SectorFault::Mode);

@@ -407,6 +407,22 @@ const SectorCase kSectorCases[] = {
     {"Mode2Form2OneByte", SectorMode::Mode2, true, [](Sector& s) { Flip(s, 1000); }, kBadCodes, false},
     // Form 2's EDC is optional, even in an image written with codes.
     {"Mode2Form2NoEdc", SectorMode::Mode2, true, [](Sector& s) { ZeroCodes(s, 2348); }, kUnprotected, true},
+    // A Form 1 sector's tail zeroed and both subheader copies turned to Form 2:
+    // a hole in a coded image, not a Form 2 sector without its EDC.
+    {"Mode2Form1HoleSpoiltIntoForm2", SectorMode::Mode2, false,
+     [](Sector& s) {
+         std::fill(s.begin() + 1040, s.end(), 0);
+         s[18] |= 0x20;
+         s[22] |= 0x20;
+     },
+     kBadCodes, false},
+    {"Mode2Form1HoleSpoiltIntoForm2WithoutCodes", SectorMode::Mode2, false,
+     [](Sector& s) {
+         std::fill(s.begin() + 1040, s.end(), 0);
+         s[18] |= 0x20;
+         s[22] |= 0x20;
+     },
+     kUnprotected, false, ImageCodes::Absent},
     {"Mode2Form2SubheaderCopy", SectorMode::Mode2, true, [](Sector& s) { Flip(s, 22, 0x20); }, kRepairable, true},
     {"Mode2Form2FirstSubheaderCopy", SectorMode::Mode2, true, [](Sector& s) { Flip(s, 18, 0x21); }, kRepairable,
      true},

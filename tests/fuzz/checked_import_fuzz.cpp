@@ -8,7 +8,8 @@
 // Damage that leaves a sector's EDC holding over changed user data, forged
 // or mended into another valid sector, cannot be told from mastering by any
 // EDC check: such inputs are passed over, and so are those that turn a Mode 2
-// sector's subheader to Form 2, whose EDC is optional. For all others:
+// sector's subheader to Form 2, whose EDC is optional, while leaving some of
+// its Form 1 codes (a Form 1 hole spoilt so is damage). For all others:
 //   - every file written is byte for byte the file mastered;
 //   - a file not written is named as refused, or the import names what kept
 //     it out (a damaged directory or descriptor) or fails as a whole;
@@ -188,8 +189,12 @@ bool Forged(const Bytes& raw, const Bytes& original, const std::set<std::uint32_
             return true;
         };
         // A subheader turned to Form 2 (every sector here is Form 1) makes an
-        // EDC of zeros optional: no code tells such a sector from a real one.
-        if (mode == SectorMode::Mode2 && (sector[18] & 0x20) != 0 && (sector[22] & 0x20) != 0) return true;
+        // EDC of zeros optional: no code tells such a sector from a real one,
+        // unless its Form 1 codes are zero too, which the check calls a hole.
+        const bool form1CodesZero = std::all_of(sector.begin() + 2072, sector.end(), [](unsigned char b) { return b == 0; });
+        if (mode == SectorMode::Mode2 && (sector[18] & 0x20) != 0 && (sector[22] & 0x20) != 0 && !form1CodesZero) {
+            return true;
+        }
         const SectorKind kind = CheckSector(sector.data(), index, mode, context).kind;
         if ((kind == SectorKind::Intact || kind == SectorKind::Repairable) && UserDataChanged(sector, original, index, mode)) {
             return true;
