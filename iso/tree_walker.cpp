@@ -62,7 +62,7 @@ public:
         root.start = static_cast<std::uint32_t>(rootOffset);
         root.end = rootOffset + volume.rootDataLength;
         root.position = rootOffset;
-        root.path = ".";
+        root.path.assign(1, '.'); // GCC 12 at -O3 warns wrongly of a literal copied in here
         m_stack.push_back(std::move(root));
 
         while (!m_stack.empty()) {
