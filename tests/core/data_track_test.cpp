@@ -10,6 +10,7 @@
 
 #include "case_name.h"
 #include "clone_cd.h"
+#include "container_fixture.h"
 #include "cue_sheet.h"
 #include "data_track.h"
 #include "image_writer.h"
@@ -31,22 +32,6 @@ Bytes Plain() {
 
 std::uint32_t DataSectors() {
     return static_cast<std::uint32_t>(Plain().size() / kSector);
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Join(Bytes first, const Bytes& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-// mm:ss:ff of a sector count.
-std::string Msf(std::uint32_t sectors) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", sectors / 75 / 60, sectors / 75 % 60, sectors % 75);
-    return text;
 }
 
 Bytes Mode1() {

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "case_name.h"
+#include "container_fixture.h"
 #include "image_writer.h"
 #include "imported_game.h"
 #include "scratch_dir.h"
@@ -21,36 +22,11 @@ namespace {
 constexpr std::uint32_t kAudio = 200;
 
 const Bytes& Plain() {
-    static const Bytes plain = [] {
-        Bytes image = BuildImage({
-            {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
-            {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},
-            {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
-            {"README.TXT;1", PatternBytes(90, 6)},
-        });
-        image.resize((image.size() + kSector - 1) / kSector * kSector, 0);
-        return image;
-    }();
-    return plain;
+    return SmallGameImage();
 }
 
 std::uint32_t DataSectors() {
     return static_cast<std::uint32_t>(Plain().size() / kSector);
-}
-
-Bytes Text(const std::string& text) {
-    return Bytes(text.begin(), text.end());
-}
-
-Bytes Join(Bytes first, const Bytes& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
-
-std::string Msf(std::uint32_t sectors) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", sectors / 75 / 60, sectors / 75 % 60, sectors % 75);
-    return text;
 }
 
 std::string Sheet(const std::string& file, const char* mode) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "case_name.h"
+#include "container_fixture.h"
 #include "container_writer.h"
 #include "imported_game.h"
 #include "scratch_dir.h"
@@ -17,17 +18,7 @@ namespace quarrow::test {
 namespace {
 
 const Bytes& Plain() {
-    static const Bytes plain = [] {
-        Bytes image = BuildImage({
-            {"DATA/CRED1.PCX;1", PatternBytes(5000, 1)},
-            {"DATA/SUB/MAP.DAT;1", PatternBytes(12, 2)},
-            {"FMV/INTRO.AVI;1", PatternBytes(3000, 4)},
-            {"README.TXT;1", PatternBytes(90, 6)},
-        });
-        image.resize((image.size() + kSector - 1) / kSector * kSector, 0);
-        return image;
-    }();
-    return plain;
+    return SmallGameImage();
 }
 
 // A tool's output from the writer's image: it must begin with the image
