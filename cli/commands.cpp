@@ -102,7 +102,7 @@ int RunInstall(const Command& command) {
     }
 
     const ExtractResult result =
-        found.isDisc ? ImportDisc(source, options, report) : ImportImage(source, options, report);
+        found.isDisc ? ImportDisc(source, options, report) : ImportTrack(*track, options, report);
     display.Finish();
     if (result == ExtractStopped && interrupt.Requested()) {
         Fail("interrupted; the file being written was removed");

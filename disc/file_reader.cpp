@@ -8,8 +8,8 @@
 namespace quarrow {
 namespace {
 
-// Sectors fetched by one stream read. Large enough that a file copy costs
-// one system call per megabyte, small enough to stay out of the way.
+// Sectors fetched by one read. Large enough that a file copy costs one
+// system call per megabyte, small enough to stay out of the way.
 constexpr std::uint32_t kSectorsPerBlock = 512;
 
 } // namespace
@@ -51,11 +51,10 @@ std::uint32_t FileReaderCDMode1::Read(std::uint32_t offset, std::uint32_t count,
 
 std::uint32_t FileReaderCDMode1::ReadContiguous(std::uint64_t rawPosition, std::uint32_t count,
                                                 unsigned char* out) {
-    if (!SeekFile(m_file, m_start + rawPosition)) return 0;
-    return static_cast<std::uint32_t>(std::fread(out, 1, count, m_file));
+    return static_cast<std::uint32_t>(ReadFileAt(m_file, m_start + rawPosition, out, count));
 }
 
-// One stream read of the raw sectors that hold [offset, offset + count), or of
+// One read of the raw sectors that hold [offset, offset + count), or of
 // the first kSectorsPerBlock of them, and a copy of their user data to out.
 std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32_t count,
                                                unsigned char* out) {
@@ -74,8 +73,7 @@ std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32
     const std::uint64_t rawLength = (sectors - 1) * m_sectorSize + lastEnd - inSector;
     if (m_rawBuffer.size() < rawLength) m_rawBuffer.resize(static_cast<std::size_t>(rawLength));
 
-    if (!SeekFile(m_file, m_start + rawStart)) return 0;
-    const std::size_t got = std::fread(m_rawBuffer.data(), 1, static_cast<std::size_t>(rawLength), m_file);
+    const std::size_t got = ReadFileAt(m_file, m_start + rawStart, m_rawBuffer.data(), static_cast<std::size_t>(rawLength));
 
     std::uint32_t copied = 0;
     for (std::uint64_t i = 0; i < sectors; ++i) {

@@ -70,8 +70,7 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
 
     const std::size_t rawLength = std::size_t{sectors} * stride;
     if (m_raw.size() < rawLength) m_raw.resize(rawLength);
-    if (!SeekFile(m_file, m_start + std::uint64_t{first} * stride)) return 0;
-    const std::size_t got = std::fread(m_raw.data(), 1, rawLength, m_file);
+    const std::size_t got = ReadFileAt(m_file, m_start + std::uint64_t{first} * stride, m_raw.data(), rawLength);
 
     std::uint32_t copied = 0;
     for (std::uint32_t i = 0; i < sectors; ++i) {

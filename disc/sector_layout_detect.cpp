@@ -23,7 +23,7 @@ constexpr std::uint64_t kSpreadSamples = 32;
 constexpr int kMaxCandidates = 4;
 
 bool ReadAt(std::FILE* file, std::uint64_t position, unsigned char* out, std::size_t count) {
-    return SeekFile(file, position) && std::fread(out, 1, count, file) == count;
+    return ReadFileAt(file, position, out, count) == count;
 }
 
 // One wrong byte is damage; more is not a sync pattern.
@@ -89,18 +89,53 @@ void Score(std::FILE* file, std::uint64_t size, Candidate& candidate) {
     if ((size - candidate.start) % candidate.stride == 0) ++candidate.bonus;
 }
 
-// Where the first sync patterns in the window lie.
-std::vector<std::uint64_t> FindSyncs(const std::vector<unsigned char>& window) {
-    std::vector<std::uint64_t> found;
-    const unsigned char* const begin = window.data();
-    const unsigned char* const end = begin + window.size();
-    const unsigned char* at = begin;
-    while (found.size() < kMaxCandidates) {
-        at = std::search(at, end, std::begin(kSyncPattern), std::end(kSyncPattern));
-        if (end - at < 16) break;
-        found.push_back(static_cast<std::uint64_t>(at - begin));
-        at += sizeof kSyncPattern;
+// Each place in [0, limit) where pattern begins with `needed` bytes from it
+// below limit, in order, handed to found(position, bytes) until it returns
+// false. The file is read a piece at a time into one small buffer: a
+// search that ends early (most do) reads little, and a long one never
+// claims megabytes of fresh memory, whose first touch costs more than the
+// reading itself.
+template <typename Found>
+void ScanFor(std::FILE* file, std::uint64_t limit, const unsigned char* pattern, std::size_t patternLength,
+             std::size_t needed, Found found) {
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<unsigned char> piece(kPiece);
+    // Pieces overlap by needed - 1 bytes, so a match across a seam is seen
+    // whole in the later piece; each piece owns the matches that begin
+    // before its overlap.
+    for (std::uint64_t at = 0; at < limit;) {
+        const std::size_t length = ReadFileAt(file, at, piece.data(),
+                                              static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - at)));
+        if (length < needed) return;
+        const bool last = at + length >= limit || length < kPiece;
+        const unsigned char* const begin = piece.data();
+        const unsigned char* const end = begin + length;
+        const unsigned char* const owned = end - (needed - 1);
+        for (const unsigned char* match = begin;
+             (match = std::search(match, end, pattern, pattern + patternLength)) < owned; ++match) {
+            if (!found(at + static_cast<std::uint64_t>(match - begin), match)) return;
+        }
+        if (last) return;
+        at += length - (needed - 1);
     }
+}
+
+// A sync pattern found, with the header behind it.
+struct Sync {
+    std::uint64_t position;
+    unsigned char header[16];
+};
+
+// The first sync patterns in [0, limit).
+std::vector<Sync> FindSyncs(std::FILE* file, std::uint64_t limit) {
+    std::vector<Sync> found;
+    ScanFor(file, limit, kSyncPattern, sizeof kSyncPattern, sizeof Sync::header,
+            [&found](std::uint64_t position, const unsigned char* bytes) {
+                Sync sync{position, {}};
+                std::memcpy(sync.header, bytes, sizeof sync.header);
+                found.push_back(sync);
+                return found.size() < kMaxCandidates;
+            });
     return found;
 }
 
@@ -164,8 +199,8 @@ std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t file
 
 namespace {
 
-// Raw sectors whose first sync pattern lies in the window read from byte 0.
-std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, const std::vector<unsigned char>& window) {
+// Raw sectors whose first sync pattern lies in the first window bytes.
+std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, std::uint64_t window) {
     // Each sync pattern found, for each stride, gives sector 0 where its
     // header's address puts it, or at that pattern.
     std::vector<Candidate> candidates;
@@ -176,8 +211,9 @@ std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, c
         }
         candidates.push_back({start, stride});
     };
-    for (const std::uint64_t at : FindSyncs(window)) {
-        const std::int64_t index = IndexOfAddress(window.data() + at);
+    for (const Sync& sync : FindSyncs(file, window)) {
+        const std::uint64_t at = sync.position;
+        const std::int64_t index = IndexOfAddress(sync.header);
         for (const std::uint32_t stride : kStrides) {
             if (index >= 0 && static_cast<std::uint64_t>(index) * stride <= at) {
                 add(at - static_cast<std::uint64_t>(index) * stride, stride);
@@ -229,25 +265,22 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
     }
     // Most images begin with their first sector: a short window first, the
     // whole search window only when that finds nothing.
-    std::vector<unsigned char> window;
+    std::uint64_t window = 0;
     for (const std::uint64_t length : {std::uint64_t{kProbeHeadSize}, kTrackSearchWindow + kRawSectorSize}) {
-        window.resize(static_cast<std::size_t>(std::min(size, length)));
-        if (!ReadAt(file, 0, window.data(), window.size())) window.clear();
+        window = std::min(size, length);
         if (std::optional<DetectedLayout> raw = RawLayoutIn(file, size, window)) return *raw;
-        if (window.size() == size) break;
+        if (window == size) break;
     }
 
     // A plain image behind a header: its descriptor 16 sectors from a start.
-    const unsigned char* const begin = window.data();
-    const unsigned char* const end = begin + window.size();
-    static constexpr char kIdentifier[] = "CD001";
-    for (const unsigned char* at = begin; (at = std::search(at, end, kIdentifier, kIdentifier + 5)) != end; ++at) {
-        const std::uint64_t position = static_cast<std::uint64_t>(at - begin);
-        if (position < kDescriptorSector * 2048 + 1 || end - at < 6 || !IsDescriptorAt(at - 1)) continue;
-        result.start = position - 1 - kDescriptorSector * 2048;
-        result.recognised = true;
-        return result;
-    }
+    static constexpr unsigned char kDescriptor[] = {1, 'C', 'D', '0', '0', '1', 1};
+    ScanFor(file, window, kDescriptor, sizeof kDescriptor, sizeof kDescriptor,
+            [&result](std::uint64_t position, const unsigned char*) {
+                if (position < kDescriptorSector * 2048) return true;
+                result.start = position - kDescriptorSector * 2048;
+                result.recognised = true;
+                return false;
+            });
     return result;
 }
 

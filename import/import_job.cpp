@@ -134,8 +134,14 @@ ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& op
 }
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options, ImportReport& report) {
-    const std::unique_ptr<FileReader> reader = OpenImageReader(
-        imagePath, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
+    const DataTrackSearch search = FindDataTrack(imagePath);
+    if (!search.track) return ExtractCannotOpen;
+    return ImportTrack(*search.track, options, report);
+}
+
+ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options, ImportReport& report) {
+    const std::unique_ptr<FileReader> reader =
+        OpenTrackReader(track, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
     if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "data_track.h"
 #include "iso_extract.h"
 #include "source_walk.h"
 
@@ -34,6 +35,9 @@ struct ImportReport {
 // Extracts DATA and FMV from a disc image into options.destination.
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options);
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options, ImportReport& report);
+// The same from the data track FindDataTrack gave: a caller that has
+// already found and reported it spares the image a second search.
+ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options, ImportReport& report);
 
 // Copies DATA and then FMV from the root of a game disc ("D:\" or a mount
 // point, or a folder that holds a copy of one) into options.destination.

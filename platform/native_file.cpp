@@ -1,5 +1,6 @@
 #include "native_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <system_error>
@@ -272,6 +273,35 @@ bool SeekFile(std::FILE* file, std::uint64_t position) {
 #else
     return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 #endif
+}
+
+std::size_t ReadFileAt(std::FILE* file, std::uint64_t position, void* out, std::size_t count) {
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t total = 0;
+#ifdef _WIN32
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (handle == INVALID_HANDLE_VALUE) return 0;
+    while (total < count) {
+        const std::uint64_t at = position + total;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(count - total, 1u << 30));
+        DWORD got = 0;
+        // A read from the end on is a failure with ERROR_HANDLE_EOF: the end.
+        if (!ReadFile(handle, bytes + total, wanted, &got, &where) || got == 0) break;
+        total += got;
+    }
+#else
+    const int fd = fileno(file);
+    while (total < count) {
+        const ssize_t got = ::pread(fd, bytes + total, count - total, static_cast<off_t>(position + total));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        total += static_cast<std::size_t>(got);
+    }
+#endif
+    return total;
 }
 
 bool FileLength(std::FILE* file, std::uint64_t& length) {

@@ -78,6 +78,12 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
 std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken);
 // Positions a stream anywhere in a file larger than 2 GiB. True on success.
 bool SeekFile(std::FILE* file, std::uint64_t position);
+// Reads up to count bytes from position on, past the stream's buffer: one
+// system call for a large block, where fread would split it around its own
+// small buffer and copy part of it twice. Fewer than count at the file's
+// end or on a read error. Whoever reads the stream itself next seeks first
+// (SeekFile), as every reader here does.
+std::size_t ReadFileAt(std::FILE* file, std::uint64_t position, void* out, std::size_t count);
 // The length of an open file, also beyond 2 GiB; leaves the position at its
 // end. False when it cannot be told.
 bool FileLength(std::FILE* file, std::uint64_t& length);

@@ -7,9 +7,17 @@
 namespace quarrow {
 namespace {
 
+// Seeded once per thread from the system's randomness: opening that
+// source for each of a few hundred files cost more than writing the small
+// ones. The names need only differ from other imports' (the file is made
+// new, so a clash is a retry, never an overwrite), not be unguessable.
 std::uint64_t RandomToken() {
-    std::random_device device;
-    return std::uint64_t{device()} << 32 ^ device();
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    return generator();
 }
 
 } // namespace
@@ -38,6 +46,9 @@ bool OutputFile::Open(const std::string& targetPath) {
         bool taken = false;
         m_file = CreateNewFile(candidate, taken);
         if (m_file != nullptr) {
+            // The copies hand over blocks of up to a megabyte; a stream
+            // buffer of its own would only split each into two writes.
+            std::setvbuf(m_file, nullptr, _IONBF, 0);
             m_targetPath = targetPath;
             m_temporaryPath = candidate;
             return true;

@@ -264,6 +264,14 @@ Bytes PlainBehindAHeader() {
     std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
     return Behind(512 * 1024 + 6, plain);
 }
+// The search reads 64 KiB at a time, each piece overlapping the last by
+// less than a descriptor: one that straddles the seam is seen whole.
+Bytes PlainDescriptorAcrossTheSeam() {
+    Bytes plain = PlainImage();
+    plain[16 * 2048] = 1;
+    std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
+    return Behind(65536 - 3 - 16 * 2048, plain);
+}
 Bytes ShortPlain() {
     return PatternBytes(100);
 }
@@ -290,6 +298,7 @@ const DetectCase kDetectCases[] = {
     {"RawMode1BehindAPregap", Mode1BehindAPregap, kRawMode1Layout, 150 * 2352},
     {"RawMode1FirstSyncsDamagedBehindAHeader", Mode1FirstSyncsDamagedBehindAHeader, kRawMode1Layout, 600},
     {"PlainBehindAHeader", PlainBehindAHeader, kPlainIsoLayout, 512 * 1024 + 6},
+    {"PlainDescriptorAcrossTheSeam", PlainDescriptorAcrossTheSeam, kPlainIsoLayout, 65536 - 3 - 16 * 2048},
 };
 
 class DetectLayout : public ::testing::TestWithParam<DetectCase> {};
