@@ -24,8 +24,12 @@
 #      sectors behind a 1 MiB header, game.nrg (GAME.GOG's bytes and a Nero
 #      chunk list), alcohol.mds (beside GAME.GOG as alcohol.mdf), and
 #      game.bin.ecm (GAME.GOG packed by ECM; target 1.30, the rest 1.05)
-#   B  raw_copy_baseline with that sector size and start (for ECM, on the
-#      unpacked GAME.GOG)
+#   B  files_copy_baseline with that sector size and start (for ECM, on the
+#      unpacked GAME.GOG): the user data of each file of DATA and FMV to a
+#      file of its own, from a list isoinfo makes of the mastered image
+# and first, what writing the tree's files costs over writing one file:
+#   A  files_copy_baseline GAME.GOG
+#   B  raw_copy_baseline GAME.GOG
 # The folder import (a mounted disc or a copy of one)
 #   A  quarrow install FOLDER --dest FRESH_FOLDER
 #   B  cp -r FOLDER/DATA FOLDER/FMV FRESH_FOLDER       (the same files, copied by cp)
@@ -74,7 +78,7 @@ done
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
-for tool in genisoimage /usr/bin/time; do
+for tool in genisoimage isoinfo /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "run_bench.sh: $tool is needed" >&2; exit 1; }
 done
 
@@ -83,6 +87,7 @@ cmake --workflow --preset release >/dev/null
 bin=$top/build/release
 quarrow=$bin/cli/quarrow
 baseline=$bin/bench/raw_copy_baseline
+files_baseline=$bin/bench/files_copy_baseline
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/quarrow-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -137,7 +142,7 @@ compare() {
   awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" -v t="$target" 'BEGIN {
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", na ":", a, bytes / a / 1e6
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", nb ":", b, bytes / b / 1e6
-    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f; target at most %s)\n", a / b, r, t
+    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f%s)\n", a / b, r, t == "-" ? "" : "; target at most " t
   }'
   # Storage stalls on a shared machine hit single runs at random; the
   # fastest runs and the CPU time (user + system) are less disturbed.
@@ -203,6 +208,15 @@ if [ "$image_part" = 1 ]; then
   diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the source" >&2; exit 1; }
   cmp -s "$work/plain.iso" "$work/out.bin" || { echo "the baseline's output differs from the mastered image" >&2; exit 1; }
   echo "output checked: quarrow's DATA and FMV equal the source tree; the baseline's output equals the mastered image"
+  # The files under DATA and FMV, "FIRST_SECTOR SIZE PATH" a line, as
+  # isoinfo (not quarrow) reads them from the mastered image.
+  isoinfo -l -i "$work/plain.iso" | awk '
+    /^Directory listing of / { dir = $4; sub(/^\//, "", dir); next }
+    /^-/ && dir ~ /^(DATA|FMV)\// {
+      sector = $0; sub(/.*\[ */, "", sector); sub(/ .*/, "", sector)
+      name = $0; sub(/.*\] +/, "", name); sub(/;1 *$/, "", name)
+      print sector, $5, dir name
+    }' >"$work/files.txt"
   rm -f "$work/plain.iso"
 
   if [ "$import_part" = 1 ]; then
@@ -250,10 +264,26 @@ if [ "$image_part" = 1 ]; then
       timed "$1" "$quarrow" install "$format_image" --dest "$work/dest" 2>/dev/null
     }
     run_format_b() {
-      rm -f "$work/out.bin"
+      fresh "$work/out"
       # shellcheck disable=SC2086
-      timed "$1" "$baseline" $format_args "$format_raw" "$work/out.bin"
+      timed "$1" "$files_baseline" $format_args "$work/files.txt" "$format_raw" "$work/out"
     }
+    run_one_file() {
+      rm -f "$work/out.bin"
+      timed "$1" "$baseline" "$image" "$work/out.bin"
+    }
+    run_files() {
+      fresh "$work/out"
+      timed "$1" "$files_baseline" "$work/files.txt" "$image" "$work/out"
+    }
+    echo "== files baseline warm-up: one untimed run, checking its output"
+    run_files "$work/rss" >/dev/null
+    diff -r "$work/tree/DATA" "$work/out/DATA" >/dev/null && diff -r "$work/tree/FMV" "$work/out/FMV" >/dev/null ||
+      { echo "the files baseline's DATA and FMV differ from the source" >&2; exit 1; }
+    echo "output checked: the files baseline's DATA and FMV equal the source tree ($(wc -l <"$work/files.txt") files)"
+    # What creating the tree's files costs, for reading the figures below
+    # against the one-file baseline of the sections above.
+    compare "the tree's files against one file" "files baseline" run_files "one-file" run_one_file "$plain_bytes" -
     # GAME.GOG as it is first: the same conditions without a container.
     for format in $formats; do
       target=1.05
@@ -277,9 +307,9 @@ if [ "$image_part" = 1 ]; then
       run_format_b "$work/rss" >/dev/null
       diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "$title: quarrow's DATA differs from the source" >&2; exit 1; }
       diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "$title: quarrow's FMV differs from the source" >&2; exit 1; }
-      [ "$(stat -c %s "$work/out.bin")" = "$plain_bytes" ] || { echo "$title: the baseline's output has another size" >&2; exit 1; }
+      diff -r "$work/dest" "$work/out" >/dev/null || { echo "$title: the files baseline's output differs from quarrow's" >&2; exit 1; }
       cat "$format_image" >/dev/null
-      compare "$title" "quarrow install" run_format_a baseline run_format_b "$plain_bytes" "$target"
+      compare "$title" "quarrow install" run_format_a "files_baseline" run_format_b "$plain_bytes" "$target"
     done
     rm -rf "$work/formats"
   fi
