@@ -358,13 +358,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VerifyOptions options;
     options.imports = IsWantedPath;
     const VerifyResult verified = VerifyImage(image, options);
-    if (verified.status != VerifyStatus::Done) Fail("verify did not finish");
-    bool changed = false;
-    for (const std::uint32_t index : touched) {
-        const Bytes sector(raw.begin() + std::size_t{index} * kRawSectorSize,
-                           raw.begin() + std::size_t{index + 1} * kRawSectorSize);
-        changed |= UserDataChanged(sector, original, index, mode);
-    }
     if (const char* keep = std::getenv("QUARROW_FUZZ_KEEP")) {
         // For a look at one input: the image, and what verify made of it.
         fs::copy_file(image, keep, fs::copy_options::overwrite_existing);
@@ -374,6 +367,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      static_cast<unsigned long long>(verified.counts.repairable),
                      static_cast<unsigned long long>(verified.counts.damaged),
                      static_cast<unsigned long long>(verified.counts.unprotected));
+    }
+    // Spoilt into what reads as another kind of file (sector 0 beginning
+    // with a container's magic, say): neither may take it for the image.
+    if (verified.status == VerifyStatus::CannotOpen) {
+        if (seen.result == ExtractOk || seen.result == ExtractSectorDamaged) Fail("verify cannot read what the import read");
+        return 0;
+    }
+    if (verified.status != VerifyStatus::Done) Fail("verify did not finish");
+    bool changed = false;
+    for (const std::uint32_t index : touched) {
+        const Bytes sector(raw.begin() + std::size_t{index} * kRawSectorSize,
+                           raw.begin() + std::size_t{index + 1} * kRawSectorSize);
+        changed |= UserDataChanged(sector, original, index, mode);
     }
     const bool sound = verified.sectorCodes && verified.volumeSectors &&
                        verified.counts.repairable + verified.counts.damaged == 0;
