@@ -165,15 +165,20 @@ std::optional<ContainerParse> ReadNeroImage(std::FILE* file) {
     if (end <= 0) return std::nullopt;
     const auto fileSize = static_cast<std::uint64_t>(end);
     // The footer first: most files are no Nero image.
-    unsigned char footer[12] = {};
+    std::uint8_t footer[12] = {};
     const std::size_t footerSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, sizeof footer));
-    if (!SeekFile(file, fileSize - footerSize) || std::fread(footer, 1, footerSize, file) != footerSize ||
-        !HasNeroFooter(footer, footerSize)) {
-        return std::nullopt;
-    }
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kNeroTailLimit));
+    if (ReadFileAt(file, fileSize - footerSize, footer, footerSize) != footerSize) return std::nullopt;
+    const std::optional<Footer> found = FooterOf(footer, footerSize);
+    if (!found) return std::nullopt;
+    // Then the tail from where the footer says the chunk list begins: a few
+    // hundred bytes, where reading the whole limit cost a megabyte of fresh
+    // memory each time. A list beyond the limit gets the limit, and the
+    // parser's word on it.
+    const std::uint64_t wanted = found->chunkList < fileSize ? fileSize - found->chunkList : footerSize;
+    const std::size_t size = static_cast<std::size_t>(
+        std::min({fileSize, std::uint64_t{kNeroTailLimit}, std::max<std::uint64_t>(wanted, footerSize)}));
     std::vector<std::uint8_t> tail(size);
-    if (!SeekFile(file, fileSize - size) || std::fread(tail.data(), 1, size, file) != size) return std::nullopt;
+    if (ReadFileAt(file, fileSize - size, tail.data(), size) != size) return std::nullopt;
     if (!HasNeroFooter(tail.data(), size)) return std::nullopt;
     return ParseNeroImage(tail.data(), size, fileSize);
 }
