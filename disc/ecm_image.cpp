@@ -40,14 +40,8 @@ constexpr TypeShape kShapes[4] = {
 } // namespace
 
 FileByteSource::FileByteSource(std::FILE* file) : m_file(file) {
-    if (m_file != nullptr && std::fseek(m_file, 0, SEEK_END) == 0) {
-#ifdef _WIN32
-        const long long end = _ftelli64(m_file);
-#else
-        const long long end = ftello(m_file);
-#endif
-        if (end > 0) m_size = static_cast<std::uint64_t>(end);
-    }
+    std::uint64_t length = 0;
+    if (m_file != nullptr && FileLength(m_file, length)) m_size = length;
 }
 
 FileByteSource::~FileByteSource() {

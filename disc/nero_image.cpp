@@ -156,14 +156,8 @@ ContainerParse ParseNeroImage(const std::uint8_t* tail, std::size_t size, std::u
 }
 
 std::optional<ContainerParse> ReadNeroImage(std::FILE* file) {
-    if (std::fseek(file, 0, SEEK_END) != 0) return std::nullopt;
-#ifdef _WIN32
-    const long long end = _ftelli64(file);
-#else
-    const long long end = ftello(file);
-#endif
-    if (end <= 0) return std::nullopt;
-    const auto fileSize = static_cast<std::uint64_t>(end);
+    std::uint64_t fileSize = 0;
+    if (!FileLength(file, fileSize) || fileSize == 0) return std::nullopt;
     // The footer first: most files are no Nero image.
     std::uint8_t footer[12] = {};
     const std::size_t footerSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, sizeof footer));
