@@ -39,7 +39,9 @@
 #   B  quarrow --version                               (starting the program)
 #
 # N times each (the status 31 times at least), alternately (A B, B A, ...), after one untimed run of each
-# that is also checked for correct output. The sources are read once before
+# that is also checked for correct output; the containers take turns within
+# each of N rounds. A target counts as met when the 95 % interval of the
+# median pairwise ratio lies at or below it. The sources are read once before
 # timing, so every timed run meets a warm page cache. Prints every run, the
 # medians, their ratio and the peak memory (max RSS) of quarrow. Everything
 # is made below a temporary folder that is removed at the end.
@@ -110,61 +112,89 @@ fresh() { rm -rf "$1" && mkdir "$1"; }
 
 # lower_quartile FILE: the value a quarter of the way up the sorted runs.
 lower_quartile() { sort -g "$1" | awk '{ v[NR] = $1 } END { print v[int((NR - 1) / 4) + 1] }'; }
+# median_interval FILE: "LOW HIGH", a 95 % confidence interval of the median
+# of the values, from their order alone (the sign test's ranks, by the
+# normal approximation): no assumption about how the noise is spread.
+median_interval() {
+  sort -g "$1" | awk '{ v[NR] = $1 } END {
+    k = int(NR / 2 - 0.98 * sqrt(NR)); if (k < 1) k = 1
+    print v[k], v[NR - k + 1] }'
+}
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES [TARGET]: the timed runs of
-# two commands, alternating, their lower quartiles and medians, the ratio
-# (against TARGET, 1.30 unless given; "-" for none) and quarrow's peak memory.
-compare() {
-  local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6 target=${7:-1.30}
-  echo "== $title: $runs timed runs of each, alternating, warm page cache"
-  printf '%4s  %10s  %10s  %7s  %9s  %12s\n' run quarrow_s "${name_b}_s" ratio cpu_ratio quarrow_rss
-  : >"$work/a" ; : >"$work/b" ; : >"$work/ratios" ; : >"$work/rss_all" ; : >"$work/cpu_a" ; : >"$work/cpu_b"
-  : >"$work/cpu_ratios"
-  local i a b rss ratio cpu_ratio
-  for ((i = 1; i <= runs; i++)); do
-    if ((i % 2 == 1)); then
-      a=$("$fn_a" "$work/rss_a"); b=$("$fn_b" "$work/rss_b")
-    else
-      b=$("$fn_b" "$work/rss_b"); a=$("$fn_a" "$work/rss_a")
-    fi
-    rss=$(cut -d ' ' -f 3 "$work/rss_a")
-    cut -d ' ' -f 2 "$work/rss_a" >>"$work/cpu_a"
-    cut -d ' ' -f 2 "$work/rss_b" >>"$work/cpu_b"
-    ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
-    cpu_ratio=$(awk -v a="$(tail -n 1 "$work/cpu_a")" -v b="$(tail -n 1 "$work/cpu_b")" 'BEGIN { printf "%.3f", a / b }')
-    echo "$a" >>"$work/a"; echo "$b" >>"$work/b"; echo "$ratio" >>"$work/ratios"; echo "$rss" >>"$work/rss_all"
-    echo "$cpu_ratio" >>"$work/cpu_ratios"
-    printf '%4d  %10s  %10s  %7s  %9s  %8.1f MiB\n' "$i" "$a" "$b" "$ratio" "$cpu_ratio" \
-      "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
-  done
-  local ma mb mr qa qb rss_max rss_med least_a least_b cpu_a cpu_b cpu_r
-  ma=$(median "$work/a"); mb=$(median "$work/b"); mr=$(median "$work/ratios")
-  qa=$(lower_quartile "$work/a"); qb=$(lower_quartile "$work/b")
-  least_a=$(sort -g "$work/a" | head -n 1); least_b=$(sort -g "$work/b" | head -n 1)
-  cpu_a=$(median "$work/cpu_a"); cpu_b=$(median "$work/cpu_b"); cpu_r=$(median "$work/cpu_ratios")
-  rss_max=$(sort -g "$work/rss_all" | tail -n 1); rss_med=$(median "$work/rss_all")
-  echo "== result, $title ($runs runs each, warm page cache, $(nproc) cores)"
-  awk -v a="$ma" -v b="$mb" -v r="$mr" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" -v t="$target" 'BEGIN {
+# time_pair KEY ROUND RUN_A RUN_B: one timed run of each command, A first in
+# odd rounds, B first in even ones; their times, CPU times, ratios and A's
+# peak memory are added to the files $work/KEY.*, and the pair printed.
+time_pair() {
+  local key=$1 round=$2 fn_a=$3 fn_b=$4 a b rss ratio cpu_ratio
+  if ((round % 2 == 1)); then
+    a=$("$fn_a" "$work/rss_a"); b=$("$fn_b" "$work/rss_b")
+  else
+    b=$("$fn_b" "$work/rss_b"); a=$("$fn_a" "$work/rss_a")
+  fi
+  rss=$(cut -d ' ' -f 3 "$work/rss_a")
+  cut -d ' ' -f 2 "$work/rss_a" >>"$work/$key.cpu_a"
+  cut -d ' ' -f 2 "$work/rss_b" >>"$work/$key.cpu_b"
+  ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
+  cpu_ratio=$(awk -v a="$(tail -n 1 "$work/$key.cpu_a")" -v b="$(tail -n 1 "$work/$key.cpu_b")" \
+    'BEGIN { printf "%.3f", a / b }')
+  echo "$a" >>"$work/$key.a"; echo "$b" >>"$work/$key.b"; echo "$ratio" >>"$work/$key.ratios"
+  echo "$rss" >>"$work/$key.rss"; echo "$cpu_ratio" >>"$work/$key.cpu_ratios"
+  printf '%4d  %-10s  %10s  %10s  %7s  %9s  %8.1f MiB\n' "$round" "$key" "$a" "$b" "$ratio" "$cpu_ratio" \
+    "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
+}
+pair_header() { printf '%4s  %-10s  %10s  %10s  %7s  %9s  %12s\n' run command quarrow_s "${1}_s" ratio cpu_ratio quarrow_rss; }
+forget_pairs() { rm -f "$work/$1".*; }
+
+# summarize KEY TITLE NAME_A NAME_B BYTES TARGET: the pairs timed under KEY,
+# their lower quartiles and medians, the ratio (against TARGET; "-" for
+# none) and quarrow's peak memory.
+summarize() {
+  local key=$1 title=$2 name_a=$3 name_b=$4 bytes=$5 target=$6 n
+  local ma mb mr mr_low mr_high qa qb rss_max rss_med least_a least_b cpu_a cpu_b cpu_r
+  n=$(wc -l <"$work/$key.a")
+  ma=$(median "$work/$key.a"); mb=$(median "$work/$key.b"); mr=$(median "$work/$key.ratios")
+  qa=$(lower_quartile "$work/$key.a"); qb=$(lower_quartile "$work/$key.b")
+  read -r mr_low mr_high < <(median_interval "$work/$key.ratios")
+  least_a=$(sort -g "$work/$key.a" | head -n 1); least_b=$(sort -g "$work/$key.b" | head -n 1)
+  cpu_a=$(median "$work/$key.cpu_a"); cpu_b=$(median "$work/$key.cpu_b"); cpu_r=$(median "$work/$key.cpu_ratios")
+  rss_max=$(sort -g "$work/$key.rss" | tail -n 1); rss_med=$(median "$work/$key.rss")
+  echo "== result, $title ($n runs each, warm page cache, $(nproc) cores)"
+  awk -v a="$ma" -v b="$mb" -v bytes="$bytes" -v na="$name_a" -v nb="$name_b" 'BEGIN {
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", na ":", a, bytes / a / 1e6
     printf "median %-20s %.3f s  (%.0f MB/s of user data)\n", nb ":", b, bytes / b / 1e6
-    printf "ratio of medians:           %.3f   (median of pairwise ratios %.3f)\n", a / b, r
+    printf "ratio of medians:           %.3f\n", a / b
   }'
-  # Stalls only ever add time, and they hit single runs at random: storage
-  # on a shared machine, and on a virtual machine that hands freed memory
-  # back to its host, the fresh page cache of a run (charged as the run's
-  # own CPU time, so CPU time does not escape them). The quarter of fastest
-  # runs is what the program itself costs; the target is judged on it.
-  awk -v a="$qa" -v b="$qb" -v t="$target" 'BEGIN {
-    printf "lower quartiles:            %.3f s against %.3f s, ratio %.3f%s\n", a, b, a / b, t == "-" ? "" : "; target at most " t
+  # Stalls only ever add time and hit single runs at random (storage on a
+  # shared machine; on a virtual machine, memory the host hands back, which
+  # is charged as the run's own CPU time, so CPU time does not escape them).
+  # A pair's ratio cancels the slow drift of the machine between pairs; the
+  # median of many pairs, with how far the runs leave it uncertain, decides
+  # the target: met when the whole interval lies at or below it.
+  awk -v a="$qa" -v b="$qb" -v r="$mr" -v lo="$mr_low" -v hi="$mr_high" -v t="$target" 'BEGIN {
+    printf "lower quartiles:            %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
+    printf "pairwise ratio, median:     %.3f, 95%% interval %.3f to %.3f", r, lo, hi
+    if (t == "-") { print ""; exit }
+    verdict = hi <= t ? "met" : (lo > t ? "NOT met" : "not decided by these runs")
+    printf "; target at most %s: %s\n", t, verdict
   }'
-
   awk -v a="$least_a" -v b="$least_b" -v ca="$cpu_a" -v cb="$cpu_b" -v cr="$cpu_r" 'BEGIN {
     printf "fastest runs:               %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
     printf "median CPU time:            %.3f s against %.3f s, ratio %.3f (median of pairwise ratios %.3f)\n", ca, cb, ca / cb, cr
   }'
   awk -v m="$rss_med" -v x="$rss_max" 'BEGIN {
     printf "peak memory of quarrow:     %.1f MiB median, %.1f MiB largest (max RSS; target under 32 MiB)\n", m / 1024, x / 1024 }'
+}
+
+# compare TITLE NAME_A RUN_A NAME_B RUN_B BYTES [TARGET]: $runs pairs of two
+# commands, then their summary (TARGET 1.30 unless given; "-" for none).
+compare() {
+  local title=$1 name_a=$2 fn_a=$3 name_b=$4 fn_b=$5 bytes=$6 target=${7:-1.30} i
+  echo "== $title: $runs timed runs of each, alternating, warm page cache"
+  forget_pairs pair
+  pair_header "$name_b"
+  for ((i = 1; i <= runs; i++)); do time_pair pair "$i" "$fn_a" "$fn_b"; done
+  summarize pair "$title" "$name_a" "$name_b" "$bytes" "$target"
 }
 
 if [ "$image_part" = 1 ]; then
@@ -297,10 +327,12 @@ if [ "$image_part" = 1 ]; then
     # What creating the tree's files costs, for reading the figures below
     # against the one-file baseline of the sections above.
     compare "the tree's files against one file" "files baseline" run_files "one-file" run_one_file "$plain_bytes" -
-    # GAME.GOG as it is first: the same conditions without a container.
-    for format in $formats; do
+    # use_format FORMAT: what quarrow is given (format_image), the baseline's
+    # file and its sector size and start (format_raw, format_args), the
+    # title and the target.
+    use_format() {
       target=1.05
-      case $format in
+      case $1 in
         raw) format_image=$image; format_raw=$image; format_args=""; title="raw image, no container" ;;
         cue) format_image=$work/game.cue; format_raw=$image; format_args=""; title="cue sheet" ;;
         ccd) format_image=$work/formats/game.img; format_raw=$image; format_args=""; title="CloneCD .ccd/.img" ;;
@@ -313,16 +345,36 @@ if [ "$image_part" = 1 ]; then
         # ECM rebuilds what it packed away: its baseline reads the raw bytes unpacked.
         ecm) format_image=$work/formats/game.bin.ecm; format_raw=$image; format_args=""; target=1.30
           title="ECM .bin.ecm (against the unpacked raw bytes)" ;;
+        *) echo "run_bench.sh: unknown format $1" >&2; exit 2 ;;
       esac
+    }
+    for format in $formats; do
+      use_format "$format"
       echo "== $title warm-up: reading it once, one untimed run of each, checking their output"
-      cat "$format_raw" >/dev/null
+      cat "$format_raw" "$format_image" >/dev/null
       run_format_a "$work/rss" >/dev/null
       run_format_b "$work/rss" >/dev/null
       diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "$title: quarrow's DATA differs from the source" >&2; exit 1; }
       diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "$title: quarrow's FMV differs from the source" >&2; exit 1; }
       diff -r "$work/dest" "$work/out" >/dev/null || { echo "$title: the files baseline's output differs from quarrow's" >&2; exit 1; }
-      cat "$format_image" >/dev/null
-      compare "$title" "quarrow install" run_format_a "files_baseline" run_format_b "$plain_bytes" "$target"
+      forget_pairs "$format"
+    done
+    # The formats take turns within each round, in an order that moves on by
+    # one each round, so that the machine's slow drift falls on all of them
+    # alike instead of on whichever was timed last.
+    read -r -a format_list <<<"$formats"
+    echo "== the formats: $runs rounds, each a timed pair of every format, warm page cache"
+    pair_header files_baseline
+    for ((i = 1; i <= runs; i++)); do
+      for ((j = 0; j < ${#format_list[@]}; j++)); do
+        format=${format_list[$(((i + j) % ${#format_list[@]}))]}
+        use_format "$format"
+        time_pair "$format" "$i" run_format_a run_format_b
+      done
+    done
+    for format in $formats; do
+      use_format "$format"
+      summarize "$format" "$title" "quarrow install" "files_baseline" "$plain_bytes" "$target"
     done
     rm -rf "$work/formats"
   fi
