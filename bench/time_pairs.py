@@ -11,10 +11,11 @@ to the first command of the same round with a 95 % interval of that median
 (sign-test ranks), and how many of its runs took over 1.4 times the first
 command's lower quartile.
 
-run_bench.sh does the same between its own steps (output checks, tables);
-on a virtual machine whose runs stall often, this leaner loop is the one to
-compare against when the two disagree. Example, from the folder run_bench.sh
-works in:
+run_bench.sh times its comparisons the same way, between its own steps
+(making the images, checking outputs); this loop reruns a few of them on
+images already made, without the rest. It checks no output: check each
+command's once by hand first. Example, in a folder holding the benchmark's
+image and file list:
 
     bench/time_pairs.py build/release/bench/time_run 31 \\
       'rm -rf out; mkdir out|build/release/bench/files_copy_baseline files.txt GAME.GOG out' \\
