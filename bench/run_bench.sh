@@ -98,15 +98,14 @@ echo "== making the game folder in $work"
 "$bin/bench/make_game_tree" "$work/tree" "$fmv_mib"
 
 # timed COST_FILE COMMAND...: runs the command once after a sync, its output
-# dropped; prints its wall seconds and writes "WALL CPU MAX_RSS" (seconds,
-# seconds, KiB) to COST_FILE. time_run reads the CPU time (user + system)
-# to the microsecond, fine enough to judge a 5 % target.
+# dropped, and writes "WALL CPU MAX_RSS" (seconds, seconds, KiB) to
+# COST_FILE. time_run reads the CPU time (user + system) to the
+# microsecond, fine enough to judge a 5 % target.
 timed() {
   local cost=$1
   shift
   sync
   "$bin/bench/time_run" "$cost" "$@" || true
-  cut -d ' ' -f 1 "$cost"
 }
 fresh() { rm -rf "$1" && mkdir "$1"; }
 
@@ -126,20 +125,19 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1)
 # odd rounds, B first in even ones; their times, CPU times, ratios and A's
 # peak memory are added to the files $work/KEY.*, and the pair printed.
 time_pair() {
-  local key=$1 round=$2 fn_a=$3 fn_b=$4 a b rss ratio cpu_ratio
+  local key=$1 round=$2 fn_a=$3 fn_b=$4 a b cpu_a cpu_b rss ratio cpu_ratio
   if ((round % 2 == 1)); then
-    a=$("$fn_a" "$work/rss_a"); b=$("$fn_b" "$work/rss_b")
+    "$fn_a" "$work/cost_a"; "$fn_b" "$work/cost_b"
   else
-    b=$("$fn_b" "$work/rss_b"); a=$("$fn_a" "$work/rss_a")
+    "$fn_b" "$work/cost_b"; "$fn_a" "$work/cost_a"
   fi
-  rss=$(cut -d ' ' -f 3 "$work/rss_a")
-  cut -d ' ' -f 2 "$work/rss_a" >>"$work/$key.cpu_a"
-  cut -d ' ' -f 2 "$work/rss_b" >>"$work/$key.cpu_b"
+  read -r a cpu_a rss <"$work/cost_a"
+  read -r b cpu_b _ <"$work/cost_b"
   ratio=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.3f", a / b }')
-  cpu_ratio=$(awk -v a="$(tail -n 1 "$work/$key.cpu_a")" -v b="$(tail -n 1 "$work/$key.cpu_b")" \
-    'BEGIN { printf "%.3f", a / b }')
+  cpu_ratio=$(awk -v a="$cpu_a" -v b="$cpu_b" 'BEGIN { printf "%.3f", a / b }')
   echo "$a" >>"$work/$key.a"; echo "$b" >>"$work/$key.b"; echo "$ratio" >>"$work/$key.ratios"
-  echo "$rss" >>"$work/$key.rss"; echo "$cpu_ratio" >>"$work/$key.cpu_ratios"
+  echo "$cpu_a" >>"$work/$key.cpu_a"; echo "$cpu_b" >>"$work/$key.cpu_b"; echo "$cpu_ratio" >>"$work/$key.cpu_ratios"
+  echo "$rss" >>"$work/$key.rss"
   printf '%4d  %-10s  %10s  %10s  %7s  %9s  %8.1f MiB\n' "$round" "$key" "$a" "$b" "$ratio" "$cpu_ratio" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
 }
@@ -224,8 +222,7 @@ if [ "$image_part" = 1 ]; then
     "DATA $data_files files, $(du -sm "$work/tree/DATA" | cut -f1) MiB; skipped by the filter:" \
     "$(cd "$work/tree" && ls -d SETUP DRIVERS README.TXT SETUP.EXE AUTORUN.INF | tr '\n' ' ')"
 
-  # The commands compared, one run each: wall seconds to stdout, max RSS
-  # (KiB) and CPU time to the file $1.
+  # The commands compared, one run each: what it cost to the file $1.
   run_a() {
     fresh "$work/dest"
     timed "$1" "$quarrow" install "$image" --dest "$work/dest"
@@ -244,8 +241,8 @@ if [ "$image_part" = 1 ]; then
 
   echo "== warm-up: reading the image once, one untimed run of each, checking their output"
   cat "$image" >/dev/null
-  run_a "$work/rss" >/dev/null
-  run_b "$work/rss" >/dev/null
+  run_a "$work/cost"
+  run_b "$work/cost"
   [ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
   diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the source" >&2; exit 1; }
   diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the source" >&2; exit 1; }
@@ -268,7 +265,7 @@ if [ "$image_part" = 1 ]; then
 
   if [ "$checks_part" = 1 ]; then
     echo "== sector checks warm-up: one untimed run of each, checking their output"
-    run_verified "$work/rss" >/dev/null
+    run_verified "$work/cost"
     diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "install --verify's DATA differs from the source" >&2; exit 1; }
     diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "install --verify's FMV differs from the source" >&2; exit 1; }
     "$quarrow" verify "$image" >"$work/verify.txt" || { cat "$work/verify.txt" >&2; echo "verify finds the image damaged" >&2; exit 1; }
@@ -320,7 +317,7 @@ if [ "$image_part" = 1 ]; then
       timed "$1" "$files_baseline" "$work/files.txt" "$image" "$work/out"
     }
     echo "== files baseline warm-up: one untimed run, checking its output"
-    run_files "$work/rss" >/dev/null
+    run_files "$work/cost"
     diff -r "$work/tree/DATA" "$work/out/DATA" >/dev/null && diff -r "$work/tree/FMV" "$work/out/FMV" >/dev/null ||
       { echo "the files baseline's DATA and FMV differ from the source" >&2; exit 1; }
     echo "output checked: the files baseline's DATA and FMV equal the source tree ($(wc -l <"$work/files.txt") files)"
@@ -352,8 +349,8 @@ if [ "$image_part" = 1 ]; then
       use_format "$format"
       echo "== $title warm-up: reading it once, one untimed run of each, checking their output"
       cat "$format_raw" "$format_image" >/dev/null
-      run_format_a "$work/rss" >/dev/null
-      run_format_b "$work/rss" >/dev/null
+      run_format_a "$work/cost"
+      run_format_b "$work/cost"
       diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "$title: quarrow's DATA differs from the source" >&2; exit 1; }
       diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "$title: quarrow's FMV differs from the source" >&2; exit 1; }
       diff -r "$work/dest" "$work/out" >/dev/null || { echo "$title: the files baseline's output differs from quarrow's" >&2; exit 1; }
@@ -394,8 +391,8 @@ if [ "$folder_part" = 1 ]; then
 
   echo "== folder import warm-up: reading the folder once, one untimed run of each, checking their output"
   find "$work/tree" -type f -exec cat {} + >/dev/null
-  run_folder_a "$work/rss" >/dev/null
-  run_folder_b "$work/rss" >/dev/null
+  run_folder_a "$work/cost"
+  run_folder_b "$work/cost"
   [ "$(ls "$work/dest" | tr '\n' ' ')" = "DATA FMV " ] || { echo "quarrow wrote more than DATA and FMV" >&2; exit 1; }
   diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "quarrow's DATA differs from the folder's" >&2; exit 1; }
   diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "quarrow's FMV differs from the folder's" >&2; exit 1; }

@@ -49,8 +49,8 @@ def main():
     times = [[] for _ in steps]
     with tempfile.NamedTemporaryFile() as cost:
         for round_number in range(rounds):
-            shift = round_number % len(steps)
-            for i in list(range(len(steps)))[shift:] + list(range(len(steps)))[:shift]:
+            for j in range(len(steps)):
+                i = (round_number + j) % len(steps)
                 prepare, command = steps[i]
                 subprocess.run(prepare + '; sync', shell=True, check=True)
                 subprocess.run([time_run, cost.name, 'sh', '-c', 'exec ' + command], check=False)

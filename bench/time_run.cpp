@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv) {
     int status = 0;
     rusage usage{};
     while (::wait4(child, &status, 0, &usage) < 0) {
-        // only a signal can interrupt the wait; the child still runs
+        if (errno == EINTR) continue; // a signal only interrupted the wait; the child still runs
+        std::perror("time_run: wait");
+        return 2;
     }
     const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - start;
 
