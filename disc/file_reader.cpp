@@ -1,7 +1,6 @@
 #include "file_reader.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "native_file.h"
 
@@ -55,7 +54,8 @@ std::uint32_t FileReaderCDMode1::ReadContiguous(std::uint64_t rawPosition, std::
 }
 
 // One read of the raw sectors that hold [offset, offset + count), or of
-// the first kSectorsPerBlock of them, and a copy of their user data to out.
+// the first kSectorsPerBlock of them: their user data lands in out, what
+// lies between is passed over.
 std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32_t count,
                                                unsigned char* out) {
     const std::uint64_t sector = offset / m_dataSize;
@@ -67,27 +67,19 @@ std::uint32_t FileReaderCDMode1::ReadSectorRun(std::uint32_t offset, std::uint32
     const std::uint32_t lastEnd = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(wanted - (sectors - 1) * m_dataSize, m_dataSize));
 
-    // The raw span runs from this sector's first wanted byte to the last
-    // wanted byte of the last sector; the bytes between user data ride along.
-    const std::uint64_t rawStart = sector * m_sectorSize + m_dataOffset + inSector;
-    const std::uint64_t rawLength = (sectors - 1) * m_sectorSize + lastEnd - inSector;
-    if (m_rawBuffer.size() < rawLength) m_rawBuffer.resize(static_cast<std::size_t>(rawLength));
-
-    const std::size_t got = ReadFileAt(m_file, m_start + rawStart, m_rawBuffer.data(), static_cast<std::size_t>(rawLength));
-
-    std::uint32_t copied = 0;
+    // From this sector's first wanted byte to the last sector's last wanted
+    // byte; between two sectors' user data lie the codes of the one and the
+    // sync and header of the next.
+    std::uint32_t placed = 0;
     for (std::uint64_t i = 0; i < sectors; ++i) {
-        const std::uint64_t start = i == 0 ? 0 : i * m_sectorSize - inSector;
         const std::uint32_t from = i == 0 ? inSector : 0;
         const std::uint32_t to = i + 1 == sectors ? lastEnd : m_dataSize;
-        const std::uint64_t length = to - from;
-        if (got <= start) break;
-        const std::uint64_t present = std::min<std::uint64_t>(length, got - start);
-        std::memcpy(out + copied, m_rawBuffer.data() + start, static_cast<std::size_t>(present));
-        copied += static_cast<std::uint32_t>(present);
-        if (present < length) break;
+        if (i != 0) m_read.Skip(m_sectorSize - m_dataSize);
+        m_read.Keep(out + placed, to - from);
+        placed += to - from;
     }
-    return copied;
+    const std::uint64_t rawStart = sector * m_sectorSize + m_dataOffset + inSector;
+    return static_cast<std::uint32_t>(m_read.ReadFrom(m_file, m_start + rawStart));
 }
 
 bool HasSectorCodes(const SectorLayout& layout) {

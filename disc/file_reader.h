@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "scattered_read.h"
 #include "sector_check.h"
 
 namespace quarrow {
@@ -81,7 +82,7 @@ private:
     std::FILE* m_file;
     std::uint64_t m_start;
     std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
-    std::vector<unsigned char> m_rawBuffer; // raw sectors of one block read
+    ScatteredRead m_read; // the user data of one block read
 };
 
 // Raw sectors carry an EDC and parity (a headerless Mode 2 sector too, its
