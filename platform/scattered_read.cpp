@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#ifdef _WIN32
 #include "native_file.h"
-#else
+
+#if defined(__APPLE__)
+#include <Availability.h>
+#endif
+#if !defined(_WIN32) && !(defined(__APPLE__) && __MAC_OS_X_VERSION_MIN_REQUIRED < 110000)
+#define QUARROW_KERNEL_SCATTERS 1
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -15,7 +19,7 @@
 namespace quarrow {
 namespace {
 
-#ifndef _WIN32
+#ifdef QUARROW_KERNEL_SCATTERS
 // POSIX promises at least 16 pieces a call and Linux and macOS take 1024;
 // a longer list is read in several calls.
 constexpr std::size_t kPiecesPerCall = 1024;
@@ -32,14 +36,16 @@ void ScatteredRead::Skip(std::size_t size) {
 }
 
 std::size_t ScatteredRead::ReadFrom(std::FILE* file, std::uint64_t position) {
-    const std::size_t kept = ReadPieces(file, position);
+#ifdef QUARROW_KERNEL_SCATTERS
+    const std::size_t kept = ReadByKernel(file, position);
+#else
+    const std::size_t kept = ReadThroughBuffer(file, position);
+#endif
     m_pieces.clear();
     return kept;
 }
 
-#ifdef _WIN32
-
-std::size_t ScatteredRead::ReadPieces(std::FILE* file, std::uint64_t position) {
+std::size_t ScatteredRead::ReadThroughBuffer(std::FILE* file, std::uint64_t position) {
     std::size_t total = 0;
     for (const Piece& piece : m_pieces) total += piece.size;
     if (m_raw.size() < total) m_raw.resize(total);
@@ -59,9 +65,9 @@ std::size_t ScatteredRead::ReadPieces(std::FILE* file, std::uint64_t position) {
     return kept;
 }
 
-#else
+#ifdef QUARROW_KERNEL_SCATTERS
 
-std::size_t ScatteredRead::ReadPieces(std::FILE* file, std::uint64_t position) {
+std::size_t ScatteredRead::ReadByKernel(std::FILE* file, std::uint64_t position) {
     // Every passed-over piece lands in the same place: its bytes are never read.
     std::size_t largestSkip = 0;
     for (const Piece& piece : m_pieces) {

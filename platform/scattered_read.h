@@ -10,10 +10,10 @@ namespace quarrow {
 // One read of consecutive bytes of a file into several places, with the
 // bytes between them passed over: the user data of a run of raw sectors
 // goes straight to where it is wanted, and the sync, header and codes
-// between go nowhere. On POSIX systems the kernel scatters them (preadv),
-// so no copy of the raw sectors is made and no buffer of them kept; on
-// Windows, whose scattered reads need unbuffered page-sized pieces, the
-// bytes are read into a buffer of this object's and copied out.
+// between go nowhere. Where the kernel scatters them (preadv), no copy of
+// the raw sectors is made and no buffer of them kept; elsewhere (Windows,
+// whose scattered reads need unbuffered page-sized pieces, and macOS before
+// 11) the bytes are read into a buffer of this object's and copied out.
 class ScatteredRead {
 public:
     // The next size bytes go to data.
@@ -33,13 +33,12 @@ private:
         std::size_t size;
     };
 
-    std::size_t ReadPieces(std::FILE* file, std::uint64_t position);
+    std::size_t ReadByKernel(std::FILE* file, std::uint64_t position);
+    std::size_t ReadThroughBuffer(std::FILE* file, std::uint64_t position);
 
     std::vector<Piece> m_pieces;
-    std::vector<unsigned char> m_skipped; // where passed-over bytes land
-#ifdef _WIN32
-    std::vector<unsigned char> m_raw; // the whole span, before it is copied out
-#endif
+    std::vector<unsigned char> m_skipped; // where the kernel puts passed-over bytes
+    std::vector<unsigned char> m_raw;     // the whole span, where it is copied out
 };
 
 } // namespace quarrow
