@@ -169,12 +169,26 @@ summarize() {
   # A pair's ratio cancels the slow drift of the machine between pairs; the
   # median of many pairs, with how far the runs leave it uncertain, decides
   # the target: met when the whole interval lies at or below it.
-  awk -v a="$qa" -v b="$qb" -v r="$mr" -v lo="$mr_low" -v hi="$mr_high" -v t="$target" 'BEGIN {
+  # Below 6 pairs even the lowest and highest ratio leave the median outside
+  # them more often than 1 time in 20: too few to decide.
+  awk -v a="$qa" -v b="$qb" -v r="$mr" -v lo="$mr_low" -v hi="$mr_high" -v t="$target" -v n="$n" 'BEGIN {
     printf "lower quartiles:            %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
     printf "pairwise ratio, median:     %.3f, 95%% interval %.3f to %.3f", r, lo, hi
     if (t == "-") { print ""; exit }
     verdict = hi <= t ? "met" : (lo > t ? "NOT met" : "not decided by these runs")
+    if (n < 6) verdict = "not decided by so few runs (at least 6)"
     printf "; target at most %s: %s\n", t, verdict
+  }'
+  # The same without the pairs in which either run stalled (took over 1.3
+  # times its command's lower quartile): what the programs cost when the
+  # machine leaves them alone. The verdict above stays with every pair.
+  paste "$work/$key.a" "$work/$key.b" | awk -v qa="$qa" -v qb="$qb" '$1 <= 1.3 * qa && $2 <= 1.3 * qb { print $1 / $2 }' \
+    >"$work/$key.calm"
+  awk -v n="$n" -v calm="$(wc -l <"$work/$key.calm")" -v m="$(median "$work/$key.calm")" \
+    -v range="$(median_interval "$work/$key.calm")" 'BEGIN {
+    if (calm == 0) { printf "pairs without a stall:      none of %d\n", n; exit }
+    split(range, r, " ")
+    printf "pairs without a stall:      %d of %d, median %.3f, 95%% interval %.3f to %.3f\n", calm, n, m, r[1], r[2]
   }'
   awk -v a="$least_a" -v b="$least_b" -v ca="$cpu_a" -v cb="$cpu_b" -v cr="$cpu_r" 'BEGIN {
     printf "fastest runs:               %.3f s against %.3f s, ratio %.3f\n", a, b, a / b
