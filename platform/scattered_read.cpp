@@ -1,6 +1,7 @@
 #include "scattered_read.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "native_file.h"
@@ -20,9 +21,13 @@ namespace quarrow {
 namespace {
 
 #ifdef QUARROW_KERNEL_SCATTERS
-// POSIX promises at least 16 pieces a call and Linux and macOS take 1024;
-// a longer list is read in several calls.
-constexpr std::size_t kPiecesPerCall = 1024;
+// How many pieces one call takes (1024 on Linux and macOS; POSIX promises
+// 16); a longer list is read in several calls.
+#ifdef IOV_MAX
+constexpr std::size_t kPiecesPerCall = IOV_MAX;
+#else
+constexpr std::size_t kPiecesPerCall = 16;
+#endif
 #endif
 
 } // namespace
