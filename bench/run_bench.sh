@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
-#                      [--formats-only] [--formats "nrg mds ecm"]
+#                      [--formats-only] [--formats "nrg mds ecm"] [--seed N]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -38,7 +38,8 @@
 #   A  quarrow status, in a folder without DATA, and in the installed folder
 #   B  quarrow --version                               (starting the program)
 #
-# N times each (the status 31 times at least), alternately (A B, B A, ...), after one untimed run of each
+# N times each (the status 31 times at least), in pairs whose order (A B or
+# B A) a seeded coin decides (--seed N, printed), after one untimed run of each
 # that is also checked for correct output; the containers take turns within
 # each of N rounds. A target counts as met when the 95 % interval of the
 # median pairwise ratio lies at or below it. The sources are read once before
@@ -54,6 +55,7 @@ set -euo pipefail
 export LC_ALL=C
 
 runs=7
+seed=$(( $(date +%s) % 32768 ))
 fmv_mib=400
 micro=1
 image_part=1
@@ -67,6 +69,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
+    --seed) seed=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
     --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; micro=0; shift ;;
     --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
@@ -84,6 +87,9 @@ for tool in genisoimage isoinfo; do
   command -v "$tool" >/dev/null || { echo "run_bench.sh: $tool is needed" >&2; exit 1; }
 done
 
+# The coin that orders each pair; the same seed gives the same orders.
+RANDOM=$seed
+echo "== the order of each pair's two runs is drawn with --seed $seed"
 echo "== building (cmake --workflow --preset release)"
 cmake --workflow --preset release >/dev/null
 bin=$top/build/release
@@ -121,14 +127,20 @@ median_interval() {
 }
 median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.4f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# time_pair KEY ROUND RUN_A RUN_B: one timed run of each command, A first in
-# odd rounds, B first in even ones; their times, CPU times, ratios and A's
-# peak memory are added to the files $work/KEY.*, and the pair printed.
+# time_pair KEY ROUND RUN_A RUN_B: one timed run of each command, in an
+# order a coin decides; their times, CPU times, ratios and A's peak memory
+# are added to the files $work/KEY.*, and the pair printed.
+# Not A B, B A in turn: on a virtual machine that hands freed memory back
+# to its host a few seconds after it is freed, the run that next takes that
+# memory stalls, and a fixed order of equal-length runs can fall into step
+# with that delay and put nearly every stall on one of the two programs.
 time_pair() {
   local key=$1 round=$2 fn_a=$3 fn_b=$4 a b cpu_a cpu_b rss ratio cpu_ratio
-  if ((round % 2 == 1)); then
+  local first=A
+  if ((RANDOM % 2 == 1)); then
     "$fn_a" "$work/cost_a"; "$fn_b" "$work/cost_b"
   else
+    first=B
     "$fn_b" "$work/cost_b"; "$fn_a" "$work/cost_a"
   fi
   read -r a cpu_a rss <"$work/cost_a"
@@ -138,10 +150,10 @@ time_pair() {
   echo "$a" >>"$work/$key.a"; echo "$b" >>"$work/$key.b"; echo "$ratio" >>"$work/$key.ratios"
   echo "$cpu_a" >>"$work/$key.cpu_a"; echo "$cpu_b" >>"$work/$key.cpu_b"; echo "$cpu_ratio" >>"$work/$key.cpu_ratios"
   echo "$rss" >>"$work/$key.rss"
-  printf '%4d  %-10s  %10s  %10s  %7s  %9s  %8.1f MiB\n' "$round" "$key" "$a" "$b" "$ratio" "$cpu_ratio" \
+  printf '%4d  %-10s  %5s  %10s  %10s  %7s  %9s  %8.1f MiB\n' "$round" "$key" "$first" "$a" "$b" "$ratio" "$cpu_ratio" \
     "$(awk -v k="$rss" 'BEGIN { print k / 1024 }')"
 }
-pair_header() { printf '%4s  %-10s  %10s  %10s  %7s  %9s  %12s\n' run command quarrow_s "${1}_s" ratio cpu_ratio quarrow_rss; }
+pair_header() { printf '%4s  %-10s  %5s  %10s  %10s  %7s  %9s  %12s\n' run command first quarrow_s "${1}_s" ratio cpu_ratio quarrow_rss; }
 forget_pairs() { rm -f "$work/$1".*; }
 
 # summarize KEY TITLE NAME_A NAME_B BYTES TARGET: the pairs timed under KEY,
