@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
-#                      [--formats-only] [--formats "nrg mds ecm"] [--seed N]
+#                      [--formats-only] [--formats "nrg mds ecm"] [--seed N] [--settle SECONDS]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -51,11 +51,17 @@
 # --status-only makes the image and times the status alone.
 # --formats-only makes the image and times the containers alone; --formats
 # "raw nrg ecm" times only those (of raw cue ccd subchannel header nrg mds ecm).
+# --settle 2.5 waits that long before each pair: on a virtual machine whose
+# kernel reports freed memory to its host (free page reporting, about 2 s
+# after the first large free), the run that next takes that memory stalls on
+# the host's page faults; the wait lets the report fall between pairs, and
+# the two runs of a pair (about 1 s) end before the next one.
 set -euo pipefail
 export LC_ALL=C
 
 runs=7
 seed=$(( $(date +%s) % 32768 ))
+settle=0
 fmv_mib=400
 micro=1
 image_part=1
@@ -70,6 +76,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --fmv-mib) fmv_mib=$2; shift 2 ;;
     --seed) seed=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
     --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; micro=0; shift ;;
     --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
@@ -90,6 +97,9 @@ done
 # The coin that orders each pair; the same seed gives the same orders.
 RANDOM=$seed
 echo "== the order of each pair's two runs is drawn with --seed $seed"
+if [ "$settle" = 0 ] && [ -d /sys/module/page_reporting ]; then
+  echo "== this kernel can report freed memory to its host: if runs stall, try --settle 2.5"
+fi
 echo "== building (cmake --workflow --preset release)"
 cmake --workflow --preset release >/dev/null
 bin=$top/build/release
@@ -137,6 +147,7 @@ median() { sort -g "$1" | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1)
 time_pair() {
   local key=$1 round=$2 fn_a=$3 fn_b=$4 a b cpu_a cpu_b rss ratio cpu_ratio
   local first=A
+  sleep "$settle"
   if ((RANDOM % 2 == 1)); then
     "$fn_a" "$work/cost_a"; "$fn_b" "$work/cost_b"
   else
