@@ -58,11 +58,14 @@ Command Usage(std::string message) {
     return command;
 }
 
-} // namespace
-
-Command ParseCommandLine(const std::vector<std::string>& args) {
-    Command command;
-    std::vector<std::string> positional;
+// Reads the options into command and the other words into positional, in
+// the order given. --help, --version and a wrong option end the reading:
+// then command is the answer, whatever follows, and the result is true.
+bool ReadOptions(const std::vector<std::string>& args, Command& command, std::vector<std::string>& positional) {
+    const auto refuse = [&command](std::string message) {
+        command = Usage(std::move(message));
+        return true;
+    };
     bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -72,31 +75,33 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
             optionsEnded = true;
         } else if (arg == "--help" || arg == "-h") {
             command.action = Action::Help;
-            return command;
+            return true;
         } else if (arg == "--version") {
             command.action = Action::Version;
-            return command;
+            return true;
         } else if (arg == "--verbose" || arg == "-v") {
             command.verbose = true;
         } else if (arg == "--dest" || arg.starts_with("--dest=")) {
             if (arg == "--dest") {
-                if (i + 1 >= args.size()) return Usage("--dest needs a folder");
+                if (i + 1 >= args.size()) return refuse("--dest needs a folder");
                 command.destination = args[++i];
             } else {
                 command.destination = arg.substr(7);
             }
-            if (command.destination.empty()) return Usage("--dest needs a folder");
+            if (command.destination.empty()) return refuse("--dest needs a folder");
         } else if (arg == "--json") {
             command.json = true;
         } else if (arg == "--verify") {
             command.verify = true;
         } else {
-            return Usage("unknown option " + arg);
+            return refuse("unknown option " + arg);
         }
     }
+    return false;
+}
 
-    // Options alone, like no arguments at all, ask for the status.
-    if (positional.empty()) positional.push_back("status");
+// The command the words name, once the options it was given suit it.
+Command ForVerb(Command command, const std::vector<std::string>& positional) {
     const std::string& verb = positional[0];
     if (verb != "status" && verb != "verify" && command.json) return Usage("--json goes with status and verify");
     if ((verb == "list" || verb == "verify") && command.verbose) return Usage("--verbose goes with status and install");
@@ -128,6 +133,17 @@ Command ParseCommandLine(const std::vector<std::string>& args) {
         return command;
     }
     return Usage("unknown command " + verb);
+}
+
+} // namespace
+
+Command ParseCommandLine(const std::vector<std::string>& args) {
+    Command command;
+    std::vector<std::string> positional;
+    if (ReadOptions(args, command, positional)) return command;
+    // Options alone, like no arguments at all, ask for the status.
+    if (positional.empty()) positional.push_back("status");
+    return ForVerb(std::move(command), positional);
 }
 
 } // namespace quarrow::cli

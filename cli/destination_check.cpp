@@ -60,7 +60,8 @@ private:
     std::map<std::string, std::pair<Presence, std::string>> m_known;
 };
 
-std::string Shown(std::string relative) {
+// The relative path as the report gives it, "/" between levels on every platform.
+std::string SlashSeparated(std::string relative) {
     std::replace(relative.begin(), relative.end(), kPathSeparator, '/');
     return relative;
 }
@@ -77,7 +78,7 @@ void CompareWithPlan(const std::string& destination, const std::vector<PlannedFi
         if (folder == Presence::Link) {
             // The import would write through it: the count would be a guess.
             check.state = DestinationState::Link;
-            check.link = Shown(blocker);
+            check.link = SlashSeparated(blocker);
             check.missing.clear();
             check.differing.clear();
             return;
@@ -87,14 +88,14 @@ void CompareWithPlan(const std::string& destination, const std::vector<PlannedFi
         std::error_code error;
         const fs::path path = NativePath(JoinPath(destination, file.relativePath));
         if (folder != Presence::Folder || fs::symlink_status(path, error).type() != fs::file_type::regular) {
-            check.missing.push_back(Shown(file.relativePath));
+            check.missing.push_back(SlashSeparated(file.relativePath));
             continue;
         }
         const std::uintmax_t size = fs::file_size(path, error);
         if (error) {
-            check.missing.push_back(Shown(file.relativePath));
+            check.missing.push_back(SlashSeparated(file.relativePath));
         } else if (size != file.size) {
-            check.differing.push_back({Shown(file.relativePath), size, file.size});
+            check.differing.push_back({SlashSeparated(file.relativePath), size, file.size});
         }
     }
     check.state = check.missing.empty() && check.differing.empty() ? DestinationState::Complete

@@ -5,14 +5,15 @@
 #include <vector>
 
 #include "command_line.h"
-#include "commands.h"
+#include "install_command.h"
+#include "list_command.h"
 #include "status_command.h"
 #include "verify_command.h"
 
 #ifdef _WIN32
 #include <windows.h>
 
-#include "utf8.h"
+#include "wide_arguments.h"
 #endif
 
 namespace {
@@ -38,16 +39,12 @@ int Run(const std::vector<std::string>& args) {
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8); // paths are printed as UTF-8
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg;
-        if (!quarrow::Utf8FromWide(argv[i], arg)) {
-            std::fprintf(stderr, "quarrow: argument %d is not valid text\n", i);
-            return 2;
-        }
-        args.push_back(std::move(arg));
+    const quarrow::cli::Utf8Arguments arguments = quarrow::cli::ArgumentsFromWide(argc, argv);
+    if (!arguments.error.empty()) {
+        std::fprintf(stderr, "quarrow: %s\n", arguments.error.c_str());
+        return 2;
     }
-    return Run(args);
+    return Run(arguments.args);
 }
 #else
 int main(int argc, char** argv) {

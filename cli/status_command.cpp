@@ -9,16 +9,12 @@
 #include "native_file.h"
 #include "shown_text.h"
 #include "source_words.h"
+#include "text_columns.h"
 
 namespace quarrow::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
 
 // The destination as the user can find it again: absolute, without "/.".
 std::string ShownPath(const std::string& destination) {

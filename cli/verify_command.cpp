@@ -11,6 +11,7 @@
 #include "native_file.h"
 #include "interrupt.h"
 #include "progress_display.h"
+#include "text_columns.h"
 #include "wanted_path.h"
 
 namespace quarrow::cli {
@@ -122,15 +123,8 @@ std::string Sectors(const VerifyFinding& finding) {
     return text;
 }
 
-std::string Padded(std::string text, std::size_t width) {
-    if (text.size() < width) text.append(width - text.size(), ' ');
-    return text;
-}
-
 std::string CountLine(const char* label, std::uint64_t count, std::size_t width, const char* note = "") {
-    std::string number = std::to_string(count);
-    if (number.size() < width) number.insert(0, width - number.size(), ' ');
-    return Padded(label, 19) + number + note + "\n";
+    return Padded(label, 19) + RightAligned(std::to_string(count), width) + note + "\n";
 }
 
 // An image whose volume cannot be found cannot be imported, however sound
@@ -140,17 +134,13 @@ int ExitStatus(const VerifyResult& result) {
     return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
 }
 
-} // namespace
+// Told wherever the image itself is at fault.
+const char* const kCopyAgain = "Let the store client check (verify) the game's files, or copy the image again.\n";
 
-std::string VerifyText(const std::string& image, const VerifyResult& result) {
-    std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
-    if (result.ecmPacked) {
-        return text + "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
-                      "nothing, so there is nothing to check its sectors by.\n";
-    }
-    if (!result.sectorCodes) {
-        return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
-    }
+// The volume's size against the image's, and whether the walk reached all
+// of it.
+std::string VolumeLines(const VerifyResult& result) {
+    std::string text;
     if (result.volumeSectors) {
         text.append("Volume:  ").append(std::to_string(*result.volumeSectors)).append(" sectors (the image has ");
         text.append(std::to_string(result.imageSectors)).append(")\n");
@@ -162,12 +152,16 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         text += std::string("Note:    the directory walk stopped short (") + ExtractResultMessage(result.walkResult) +
                 "); sectors of what it could not reach show as unused\n";
     }
+    return text;
+}
 
+// How many sectors of each kind, the numbers in one column.
+std::string CountLines(const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
     const std::size_t width = std::to_string(std::max({counts.intact, counts.repairable, counts.damaged,
                                                        counts.unprotected, result.afterVolume}))
                                   .size();
-    text += "\n";
+    std::string text;
     text += CountLine("Intact:", counts.intact, width);
     text += CountLine("Repairable:", counts.repairable, width);
     text += CountLine("Damaged:", counts.damaged, width);
@@ -176,67 +170,89 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         text += CountLine("After the volume:", result.afterVolume, width,
                           result.afterVolume > 0 ? " (not judged: audio tracks or padding)" : "");
     }
+    return text;
+}
 
-    const std::uint64_t judged = counts.Total();
-    if (judged > 0 && counts.unprotected == judged) {
-        return text + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
-                      "nothing to check its sectors by.\n";
-    }
-
-    if (!result.findings.empty()) {
-        text += "\nSectors that are not intact:\n";
-        std::size_t column = 0;
-        for (const VerifyFinding& finding : result.findings) column = std::max(column, Sectors(finding).size());
-        for (const VerifyFinding& finding : result.findings) {
-            text.append("  ").append(Padded(Sectors(finding), column)).append("  ");
-            text.append(Padded(KindKey(finding.verdict.kind), 11)).append("  ").append(OwnersWords(result, finding));
-            if (finding.verdict.kind == SectorKind::Damaged) {
-                text.append(" (").append(DescribeSectorFault(finding.verdict.fault)).append(")");
-            }
-            text += "\n";
+// A line per run of sectors that are not intact, with what they belong to;
+// empty when every sector is.
+std::string FindingLines(const VerifyResult& result) {
+    if (result.findings.empty()) return {};
+    std::string text = "\nSectors that are not intact:\n";
+    std::size_t column = 0;
+    for (const VerifyFinding& finding : result.findings) column = std::max(column, Sectors(finding).size());
+    for (const VerifyFinding& finding : result.findings) {
+        text.append("  ").append(Padded(Sectors(finding), column)).append("  ");
+        text.append(Padded(KindKey(finding.verdict.kind), 11)).append("  ").append(OwnersWords(result, finding));
+        if (finding.verdict.kind == SectorKind::Damaged) {
+            text.append(" (").append(DescribeSectorFault(finding.verdict.fault)).append(")");
         }
-        if (result.findingsLeftOut > 0) {
-            text.append("  ... and ").append(std::to_string(result.findingsLeftOut));
-            text += " more runs of sectors, not listed\n";
-        }
+        text += "\n";
     }
+    if (result.findingsLeftOut > 0) {
+        text.append("  ... and ").append(std::to_string(result.findingsLeftOut));
+        text += " more runs of sectors, not listed\n";
+    }
+    return text;
+}
 
-    text += "\n";
+// What damaged sectors mean for an import: it depends on whom they reach.
+std::string DamageWords(const VerifyResult& result) {
+    if (!result.ownersKnown) {
+        return std::string("Damaged sectors cannot be mended, and which files they belong to is unknown.\n") +
+               kCopyAgain;
+    }
+    switch (DamageReaches(result)) {
+    case DamageReach::Import:
+        return std::string("Damaged sectors cannot be mended: the files listed cannot be imported intact.\n") +
+               kCopyAgain;
+    case DamageReach::OtherRecords:
+        return "Damaged sectors cannot be mended, but only files and folders that an import\n"
+               "does not take use them: an import is not affected. A faithful copy of the\n"
+               "image has none.\n";
+    case DamageReach::NoRecord: break;
+    }
+    return "Damaged sectors cannot be mended, but no file or folder uses them: an import\n"
+           "is not affected. A faithful copy of the image has none.\n";
+}
+
+// What the counts mean, and what to do about them.
+std::string Verdict(const VerifyResult& result) {
+    const SectorCounts& counts = result.counts;
     if (!result.volumeSectors && counts.damaged == 0) {
-        return text + "The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n"
-                      "Let the store client check (verify) the game's files, or copy the image again.\n";
+        return std::string("The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n") +
+               kCopyAgain;
     }
     if (counts.repairable == 0 && counts.damaged == 0) {
-        if (counts.unprotected == 0) return text + "Every sector is intact.\n";
-        return text + "Every sector that carries codes is intact; the unprotected ones have none to check by.\n";
+        if (counts.unprotected == 0) return "Every sector is intact.\n";
+        return "Every sector that carries codes is intact; the unprotected ones have none to check by.\n";
     }
+    std::string text;
     if (counts.repairable > 0) {
         text += "Repairable sectors hold a few wrong bytes that their codes put right:\n"
                 "'quarrow install --verify' imports the files mended.\n";
     }
-    if (counts.damaged > 0) {
-        if (!result.ownersKnown) {
-            text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n"
-                    "Let the store client check (verify) the game's files, or copy the image again.\n";
-        } else {
-            switch (DamageReaches(result)) {
-            case DamageReach::Import:
-                text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
-                        "Let the store client check (verify) the game's files, or copy the image again.\n";
-                break;
-            case DamageReach::OtherRecords:
-                text += "Damaged sectors cannot be mended, but only files and folders that an import\n"
-                        "does not take use them: an import is not affected. A faithful copy of the\n"
-                        "image has none.\n";
-                break;
-            case DamageReach::NoRecord:
-                text += "Damaged sectors cannot be mended, but no file or folder uses them: an import\n"
-                        "is not affected. A faithful copy of the image has none.\n";
-                break;
-            }
-        }
-    }
+    if (counts.damaged > 0) text += DamageWords(result);
     return text;
+}
+
+} // namespace
+
+std::string VerifyText(const std::string& image, const VerifyResult& result) {
+    const std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.ecmPacked) {
+        return text + "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
+                      "nothing, so there is nothing to check its sectors by.\n";
+    }
+    if (!result.sectorCodes) {
+        return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
+    }
+    const std::string counted = text + VolumeLines(result) + "\n" + CountLines(result);
+    const std::uint64_t judged = result.counts.Total();
+    if (judged > 0 && result.counts.unprotected == judged) {
+        return counted + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
+                         "nothing to check its sectors by.\n";
+    }
+    return counted + FindingLines(result) + "\n" + Verdict(result);
 }
 
 namespace {

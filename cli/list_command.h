@@ -4,8 +4,8 @@
 
 namespace quarrow::cli {
 
-// Each returns the process exit status: 0 done, 1 failed.
-int RunInstall(const Command& command);
+// Prints every entry of the image, one path a line, with its size. Returns
+// the process exit status: 0 done, 1 failed.
 int RunList(const Command& command);
 
 } // namespace quarrow::cli

@@ -1,10 +1,10 @@
-#include "commands.h"
+#include "install_command.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
 
+#include "command_output.h"
 #include "data_track.h"
 #include "image_track.h"
 #include "import_job.h"
@@ -13,21 +13,9 @@
 #include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
-#include "shown_text.h"
-#include "tree_walker.h"
 
 namespace quarrow::cli {
 namespace {
-
-// Messages name paths from the source, shown escaped.
-int Fail(const std::string& what) {
-    WriteText(stderr, "quarrow: " + Shown(what) + "\n");
-    return 1;
-}
-
-void PrintLine(const std::string& text) {
-    WriteText(stdout, Shown(text) + "\n");
-}
 
 // The sectors the parity mended in the files written.
 struct SectorTotals {
@@ -60,6 +48,19 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
     PrintLine(source.path +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
     return false;
+}
+
+// Why the import failed; for damage, also where to learn more. Returns 1.
+int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
+                 const std::optional<DataTrack>& track) {
+    Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
+         (track ? WhatWasTried(track->recognised) : std::string()));
+    if (result == ExtractSectorDamaged) {
+        Fail("'quarrow verify " + source +
+             "' lists every damaged sector. Let the store client check the game's files, or copy the image "
+             "again.");
+    }
+    return 1;
 }
 
 } // namespace
@@ -108,41 +109,11 @@ int RunInstall(const Command& command) {
         Fail("interrupted; the file being written was removed");
         return interrupt.ExitStatus();
     }
-    if (result != ExtractOk) {
-        Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
-             (track ? WhatWasTried(track->recognised) : std::string()));
-        if (result == ExtractSectorDamaged) {
-            Fail("'quarrow verify " + source +
-                 "' lists every damaged sector. Let the store client check the game's files, or copy the image "
-                 "again.");
-        }
-        return 1;
-    }
+    if (result != ExtractOk) return FailedImport(source, result, report, track);
     PrintLine("DATA and FMV are now in " + options.destination);
     if (checked) {
         std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
     }
-    return 0;
-}
-
-int RunList(const Command& command) {
-    const std::string notAnImage = NotAnImageFile(command.source);
-    if (!notAnImage.empty()) return Fail(notAnImage);
-    const std::optional<DataTrack> track = FindAndReportTrack(command.source);
-    if (!track) return 1;
-    const std::unique_ptr<FileReader> reader = OpenTrackReader(*track, SectorReading::AsTheyAre);
-    if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
-    // Paths as the image names them (version suffix included), "/" between
-    // levels; folders end in "/" and have no size.
-    const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
-        std::string path = entry.path.substr(2);
-        std::replace(path.begin(), path.end(), '\\', '/');
-        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.size);
-        WriteText(stdout, std::string(size.size() < 12 ? 12 - size.size() : 0, ' ') + size + "  " + Shown(path) +
-                              (entry.isDirectory ? "/\n" : "\n"));
-        return WalkStep::Take;
-    });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(track->recognised));
     return 0;
 }
 

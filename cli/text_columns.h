@@ -1,0 +1,17 @@
+#pragma once
+// The columns of the command line's tables: text padded with spaces, so that
+// the next column starts at the same place on every row. Text longer than
+// the width is kept whole.
+
+#include <cstddef>
+#include <string>
+
+namespace quarrow::cli {
+
+// text, then spaces up to width: a column read from the left.
+std::string Padded(std::string text, std::size_t width);
+
+// Spaces up to width, then text: a column of numbers.
+std::string RightAligned(std::string text, std::size_t width);
+
+} // namespace quarrow::cli
