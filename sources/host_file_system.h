@@ -1,8 +1,8 @@
 #pragma once
 // The host's files as the locators of Steam, GOG and the disc see them.
 // Locators work on host paths (Unix form, UTF-8) and open them through
-// Local(), so the same code runs natively and inside a Windows program under
-// Wine, and tests can hand them a fake home.
+// Local(), so the same code runs on the host directly and inside a Windows
+// program under Wine, and tests can hand them a fake home.
 
 #include <memory>
 #include <string>
@@ -18,13 +18,15 @@ public:
     // A variable of the host's environment; empty when unset.
     virtual std::string Variable(const std::string& name) const = 0;
     // The path this process opens for hostPath (UTF-8): hostPath itself
-    // natively, "Z:\home\..." under Wine. Empty when there is none.
+    // when run on the host directly, "Z:\home\..." under Wine. Empty when
+    // there is none.
     virtual std::string Local(const std::string& hostPath) const = 0;
 };
 
-// HOME and the process environment; Local() gives the path unchanged.
-// Not in Windows builds, whose host file system is Wine's.
-std::unique_ptr<HostFileSystem> MakeNativeHostFileSystem();
+// The host reached directly, not through Wine: HOME and the process
+// environment; Local() gives the path unchanged. Not in Windows builds,
+// whose host file system is Wine's.
+std::unique_ptr<HostFileSystem> MakeDirectHostFileSystem();
 
 // folder + "/" + name, for host paths; a "/" already at the end of folder is
 // not doubled.

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <memory>
-#include <vector>
 
-#include "handles.h"
+#include "drives.h"
+#include "file_search.h"
+#include "registry.h"
 #include "sources.h"
 #include "steam_library.h"
 #include "utf8.h"
@@ -13,22 +15,6 @@
 
 namespace quarrow {
 namespace {
-
-// The 64-bit view on 64-bit Windows, whichever build reads it.
-constexpr REGSAM kQueryIn64BitView = KEY_WOW64_64KEY | KEY_QUERY_VALUE;
-
-std::wstring ReadValueText(HKEY key, const wchar_t* valueName) {
-    DWORD size = 0;
-    if (RegQueryValueExW(key, valueName, nullptr, nullptr, nullptr, &size) != ERROR_SUCCESS || size == 0) return {};
-    // Room for every byte the value holds, an odd last one included.
-    std::vector<wchar_t> buffer((size + 1) / sizeof(wchar_t));
-    if (RegQueryValueExW(key, valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(buffer.data()), &size) !=
-        ERROR_SUCCESS) {
-        return {};
-    }
-    const auto delivered = buffer.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(size / sizeof(wchar_t), buffer.size()));
-    return std::wstring(buffer.begin(), std::find(buffer.begin(), delivered, L'\0'));
-}
 
 // Where the dialog looks, told as the user would write it.
 constexpr char kSteamPathValue[] = "HKEY_CURRENT_USER\\Software\\Valve\\Steam\\SteamPath";
@@ -38,8 +24,7 @@ constexpr char kGogPathValue32[] =
 
 // The dialog's test: the image counts when a search for its path finds it.
 bool ImageExists(const std::wstring& path) {
-    WIN32_FIND_DATAW found;
-    return static_cast<bool>(win::StartFileSearch(path.c_str(), found));
+    return FileSearchFinds(path);
 }
 
 void NoteValue(SourceReport& report, const char* name, const std::wstring& value) {
@@ -68,8 +53,9 @@ void NoteImage(SourceReport& report, const std::wstring& image) {
 
 // Told of each registry value read, by where it is and what it held.
 using ValueTold = std::function<void(const char* place, const std::wstring& value)>;
-// Told of each drive searched, by its root and type and whether it held the file.
-using DriveTold = std::function<void(const std::wstring& root, UINT type, bool found)>;
+// Told of each drive searched, by its root, whether a volume is mounted there
+// and whether it held the file.
+using DriveTold = std::function<void(const std::wstring& root, bool mounted, bool found)>;
 
 // The "path" of the game's entry of the GOG client: the 64-bit view first,
 // below WOW6432Node when that gives nothing or an empty text.
@@ -77,17 +63,17 @@ std::wstring ReadGogFolder(const ValueTold& told = {}) {
     static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
     static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
                                                  L"Games",    L"1207663463",  L"path"};
-    std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
+    std::wstring folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame, std::size(kGame));
     if (told) told(kGogPathValue, folder);
     if (!folder.empty()) return folder;
-    folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32));
+    folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame32, std::size(kGame32));
     if (told) told(kGogPathValue32, folder);
     return folder;
 }
 
 std::wstring ReadSteamPath(const ValueTold& told = {}) {
     static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
-    const std::wstring steamPath = ReadRegistryString(HKEY_CURRENT_USER, kSteamPath, std::size(kSteamPath));
+    const std::wstring steamPath = ReadRegistryString(RegistryRoot::CurrentUser, kSteamPath, std::size(kSteamPath));
     if (told) told(kSteamPathValue, steamPath);
     return steamPath;
 }
@@ -112,17 +98,11 @@ std::wstring SteamImageBelow(std::wstring steamPath) {
 // "X:\" for the first letter A to Z whose drive holds DATA\CRED1.PCX, or
 // empty. Drives without a medium are passed over without a system prompt.
 std::wstring ScanDrives(const DriveTold& told = {}) {
-    const win::ScopedThreadErrorMode quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
-        const std::wstring root{letter, L':', L'\\'};
-        const UINT type = GetDriveTypeW(root.c_str());
-        if (type == DRIVE_UNKNOWN) continue;
-        WIN32_FIND_DATAW found;
-        const bool holdsDisc = static_cast<bool>(win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found));
-        if (told) told(root, type, holdsDisc);
-        if (holdsDisc) return root;
-    }
-    return {};
+    return FirstDriveWhere([&told](const std::wstring& root, bool mounted) {
+        const bool holdsDisc = FileSearchFinds(root + L"DATA\\CRED1.PCX");
+        if (told) told(root, mounted, holdsDisc);
+        return holdsDisc;
+    });
 }
 
 // Under Wine or Proton the registry rarely knows the game, yet the host may
@@ -155,8 +135,8 @@ public:
 private:
     // The drive scan, telling each drive that has a root to search.
     static void FindDisc(SourceReport& report) {
-        ScanDrives([&report](const std::wstring& root, UINT type, bool found) {
-            if (type == DRIVE_NO_ROOT_DIR) return;
+        ScanDrives([&report](const std::wstring& root, bool mounted, bool found) {
+            if (!mounted) return;
             std::string place;
             Utf8FromWide(root, place);
             if (found) {
@@ -170,20 +150,6 @@ private:
 };
 
 } // namespace
-
-std::wstring ReadRegistryString(HKEY root, const wchar_t* const names[], std::size_t count) {
-    if (count < 2) return {};
-    win::RegistryKey opened; // the current key once the walk has left root
-    HKEY current = root;
-    for (std::size_t i = 0; i + 1 < count; ++i) {
-        win::RegistryKey next = win::OpenRegistryKey(current, names[i], kQueryIn64BitView);
-        if (!next) next = win::OpenRegistryKey(current, names[i], KEY_QUERY_VALUE);
-        opened = std::move(next); // closes the key it leaves
-        if (!opened) return {};
-        current = opened.Get();
-    }
-    return ReadValueText(current, names[count - 1]);
-}
 
 std::wstring GetSteamImagePath() {
     return ImageOrWineHost(SourceId::Steam, SteamImageBelow(ReadSteamPath()));

@@ -4,23 +4,12 @@
 // registry and the drive functions give them; nothing here writes anything
 // or keeps state between calls.
 
-#include <windows.h>
-
-#include <cstddef>
 #include <string>
 
 namespace quarrow {
 
 // The key below SOFTWARE in which the GOG client registers its games.
 inline constexpr wchar_t kGogVendorKey[] = L"GOG.com";
-
-// Walks down from root through the keys names[0] .. names[count - 2] and
-// reads the value names[count - 1]. Each key is opened in the 64-bit view
-// first and, failing that, in the caller's own view. The value's data is read
-// as UTF-16 text whatever its type, up to its first NUL or to the end of the
-// data; an odd last byte is dropped. Empty when anything fails or count < 2.
-// Every key opened on the way is closed again; root is left open.
-std::wstring ReadRegistryString(HKEY root, const wchar_t* const names[], std::size_t count);
 
 // SteamPath of the Steam client with "/" turned into "\", followed by
 // "\steamapps\common\Tomb Raider (I)\GAME.GOG". When no image is there, the

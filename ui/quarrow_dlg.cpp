@@ -1,7 +1,7 @@
 #include "quarrow_dlg.h"
 
 #include "about_dlg.h"
-#include "handles.h"
+#include "file_search.h"
 #include "resource.h"
 #include "win_sources.h"
 
@@ -10,11 +10,6 @@ namespace {
 
 // Milliseconds between two steps of a running marquee.
 constexpr UINT kMarqueeStepMs = 10;
-
-bool FileExists(const std::wstring& path) {
-    WIN32_FIND_DATAW found{};
-    return static_cast<bool>(win::StartFileSearch(path.c_str(), found));
-}
 
 } // namespace
 
@@ -44,8 +39,8 @@ BOOL CQuarrowDlg::OnInitDialog() {
     m_gogState = NotFound;
     m_steamState = NotFound;
     m_cdState = NotFound;
-    if (FileExists(GetGogImagePath())) m_gogState = Ready;
-    if (FileExists(GetSteamImagePath())) m_steamState = Ready;
+    if (FileSearchFinds(GetGogImagePath())) m_gogState = Ready;
+    if (FileSearchFinds(GetSteamImagePath())) m_steamState = Ready;
     const std::wstring root = FindDiscRoot();
     if (!root.empty()) {
         m_strCdRoot = root;

@@ -13,6 +13,7 @@
 
 #include "handles.h"
 #include "native_file.h"
+#include "registry.h"
 #include "scratch_dir.h"
 #include "sources.h"
 #include "utf8.h"
@@ -87,7 +88,7 @@ private:
 
 std::wstring ReadOwn(const wchar_t* valueName) {
     const wchar_t* const names[] = {L"Software", L"QuarrowTests", valueName};
-    return ReadRegistryString(HKEY_CURRENT_USER, names, std::size(names));
+    return ReadRegistryString(RegistryRoot::CurrentUser, names, std::size(names));
 }
 
 TEST_F(RegistryTest, ReadsAnyValueAsUtf16Text) {
@@ -121,7 +122,7 @@ TEST_F(RegistryTest, ReadsAnyValueAsUtf16Text) {
 
 TEST_F(RegistryTest, EmptyWhenTheWalkBreaksAtAnyLevel) {
     const wchar_t* const names[] = {L"Software", L"QuarrowTests", L"Level1", L"Level2", L"value"};
-    const auto read = [&] { return ReadRegistryString(HKEY_CURRENT_USER, names, std::size(names)); };
+    const auto read = [&] { return ReadRegistryString(RegistryRoot::CurrentUser, names, std::size(names)); };
     EXPECT_EQ(read(), L"") << "second key missing";
     MakeKey(HKEY_CURRENT_USER, kOwnKey);
     EXPECT_EQ(read(), L"") << "third key missing";
@@ -135,11 +136,11 @@ TEST_F(RegistryTest, EmptyWhenTheWalkBreaksAtAnyLevel) {
     EXPECT_EQ(read(), L"deep");
 
     const wchar_t* const firstMissing[] = {L"No Such Software Key", L"QuarrowTests", L"value"};
-    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, firstMissing, std::size(firstMissing)), L"");
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, firstMissing, std::size(firstMissing)), L"");
     // A key name and nothing to read: the walk needs at least one of each.
     WriteText(HKEY_CURRENT_USER, L"Software", L"QuarrowTestsValue", L"x");
     const wchar_t* const valueOnly[] = {L"QuarrowTestsValue"};
-    EXPECT_EQ(ReadRegistryString(HKEY_CURRENT_USER, valueOnly, 1), L"");
+    EXPECT_EQ(ReadRegistryString(RegistryRoot::CurrentUser, valueOnly, 1), L"");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, L"Software", L"QuarrowTestsValue");
 }
 

@@ -24,7 +24,7 @@
 #include "native_file.h"
 #include "utf8.h"
 #include "win_sources.h"
-#include "wine_host.h"
+#include "wine_exports.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "sources.h"
 #include "utf8.h"
 #include "win_sources.h"
+#include "wine_exports.h"
 #include "wine_host.h"
 #include "wine_only.h"
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-namespace quarrow::test {
+#include "wine_exports.h" // RunningUnderWine
 
-bool RunningUnderWine();
+namespace quarrow::test {
 
 // The Unix path of the Wine prefix from WINEPREFIX; empty when unset.
 std::string WinePrefix();
