@@ -18,15 +18,14 @@ enum class Presence { Absent, Folder, Link, Other };
 
 // DATA or FMV as the import names them, never followed: asking the file
 // system for the name finds it as the import's writes would, in whatever
-// letter case the file system compares.
+// letter case the file system compares. A link is what the import refuses
+// as one, so status and install never disagree.
 Presence LookAt(const std::string& path) {
+    if (IsLinkOrReparsePoint(path)) return Presence::Link;
     FolderIdentity identity;
     if (IdentifyFolder(path, identity)) return Presence::Folder;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(NativePath(path), error);
-    if (status.type() == fs::file_type::not_found) return Presence::Absent;
-    // A junction is a directory to the library but no real folder.
-    if (fs::is_symlink(status) || fs::is_directory(status)) return Presence::Link;
+    if (fs::symlink_status(NativePath(path), error).type() == fs::file_type::not_found) return Presence::Absent;
     return Presence::Other;
 }
 

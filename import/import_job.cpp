@@ -7,12 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ascii_case.h"
 #include "copy_folder.h"
 #include "native_file.h"
 #include "room_check.h"
-#include "tree_walker.h"
 #include "wanted_path.h"
+#include "written_records.h"
 
 namespace quarrow {
 namespace {
@@ -48,7 +47,7 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
     for (const char* name : kImportedFolders) {
         DiscFolder folder{name, {}, name};
         for (const SourceListing& entry : listing) {
-            if (entry.kind != SourceKind::Folder || !EqualsIgnoringAsciiCase(entry.name, name)) continue;
+            if (entry.kind != SourceKind::Folder || !IsWantedDiscFolder(entry.name, name)) continue;
             const bool better = folder.path.empty() || entry.name == name ||
                                 (folder.shownName != name && entry.name < folder.shownName);
             if (!better) continue;
@@ -58,20 +57,6 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
         folders.push_back(std::move(folder));
     }
     return true;
-}
-
-// The image import's choice of records, for its plan and for a listing:
-// file is offered each wanted file and returns false to stop the walk
-// (ExtractStopped); stop is asked at every record. A record in a damaged
-// sector is passed over: the extraction refuses it.
-ExtractResult WalkImportedFiles(FileReader& reader, const std::function<bool()>& stop,
-                                const std::function<bool(const TreeEntry&)>& file) {
-    return WalkTree(reader, [&](const TreeEntry& entry) {
-        if (stop && stop()) return WalkStep::Stop;
-        if (entry.problem != ExtractOk || entry.recordDamaged || !IsWantedPath(entry.path)) return WalkStep::Skip;
-        if (!entry.isDirectory && !file(entry)) return WalkStep::Stop;
-        return WalkStep::Take;
-    });
 }
 
 // The disc import's plan: each file the copy of DATA and FMV would write.
@@ -151,7 +136,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     RoomNeeded room;
     reader->TakeSectorChecks();
     const ExtractResult walk =
-        WalkImportedFiles(*reader, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
+        WalkWrittenFiles(*reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
             room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
             return true;
         });
@@ -170,7 +155,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {
     const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
-    return WalkImportedFiles(*reader, {}, [&files](const TreeEntry& entry) {
+    return WalkWrittenFiles(*reader, IsWantedPath, {}, [&files](const TreeEntry& entry) {
         files.push_back({entry.relativePath, entry.size});
         return true;
     });

@@ -9,10 +9,9 @@
 #include "data_track.h"
 #include "iso_extract.h"
 #include "source_walk.h"
+#include "wanted_path.h"
 
 namespace quarrow {
-
-inline constexpr const char* kImportedFolders[] = {"DATA", "FMV"};
 
 // What an import tells its caller beyond the result.
 struct ImportReport {
