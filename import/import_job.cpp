@@ -135,8 +135,8 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     // A record in a damaged sector is refused, so its size counts for nothing.
     RoomNeeded room;
     reader->TakeSectorChecks();
-    const ExtractResult walk =
-        WalkWrittenFiles(*reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
+    const ExtractResult walk = WalkWrittenFiles(
+        *reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
             room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
             return true;
         });
