@@ -102,16 +102,14 @@ bool DestinationInSource(const std::string& destination, const std::vector<DiscF
     return false;
 }
 
-// An existing DATA or FMV that is a link (or a junction) would take the
-// files into another folder, outside the destination.
-bool DestinationFolderIsLink(const std::string& destination) {
-    for (const char* name : kImportedFolders) {
-        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return true;
-    }
-    return false;
-}
-
 } // namespace
+
+const char* LinkedImportedFolder(const std::string& destination) {
+    for (const char* name : kImportedFolders) {
+        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return name;
+    }
+    return nullptr;
+}
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options) {
     ImportReport report;
@@ -128,7 +126,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     const std::unique_ptr<FileReader> reader =
         OpenTrackReader(track, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
-    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
+    if (LinkedImportedFolder(options.destination)) return ExtractDestinationLink;
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
@@ -191,7 +189,7 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
-    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
+    if (LinkedImportedFolder(options.destination)) return ExtractDestinationLink;
 
     // A DATA or FMV of the destination met inside the source (a bind mount
     // puts it there unseen) is passed over: the copy would read what it writes.

@@ -65,6 +65,11 @@ ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFil
 // root holds none or cannot be read.
 std::string FindDiscFolder(const std::string& discRoot, const char* name);
 
+// The first of DATA and FMV in destination that is a link or a junction,
+// never looked through; null when neither is. An import refuses to write
+// through one: the files would land outside the destination.
+const char* LinkedImportedFolder(const std::string& destination);
+
 // The disc import with another way to open the source files (for tests).
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
                          const SourceOpener& open);
