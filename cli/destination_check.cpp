@@ -18,15 +18,14 @@ enum class Presence { Absent, Folder, Link, Other };
 
 // DATA or FMV as the import names them, never followed: asking the file
 // system for the name finds it as the import's writes would, in whatever
-// letter case the file system compares.
+// letter case the file system compares. A link is what the import refuses
+// as one (IsLinkOrReparsePoint), below DATA and FMV too.
 Presence LookAt(const std::string& path) {
+    if (IsLinkOrReparsePoint(path)) return Presence::Link;
     FolderIdentity identity;
     if (IdentifyFolder(path, identity)) return Presence::Folder;
     std::error_code error;
-    const fs::file_status status = fs::symlink_status(NativePath(path), error);
-    if (status.type() == fs::file_type::not_found) return Presence::Absent;
-    // A junction is a directory to the library but no real folder.
-    if (fs::is_symlink(status) || fs::is_directory(status)) return Presence::Link;
+    if (fs::symlink_status(NativePath(path), error).type() == fs::file_type::not_found) return Presence::Absent;
     return Presence::Other;
 }
 
@@ -114,16 +113,15 @@ DestinationCheck CheckDestination(const std::string& destination, const std::vec
     }
     if (!IsFolder(destination)) return check;
 
-    bool any = false;
-    for (const char* name : kImportedFolders) {
-        const Presence presence = LookAt(JoinPath(destination, name));
-        if (presence == Presence::Link) {
-            check.state = DestinationState::Link;
-            check.link = name;
-            return check;
-        }
-        any = any || presence != Presence::Absent;
+    // The import's own check, so status never calls a destination fine
+    // that install refuses.
+    if (const char* linked = LinkedImportedFolder(destination)) {
+        check.state = DestinationState::Link;
+        check.link = linked;
+        return check;
     }
+    bool any = false;
+    for (const char* name : kImportedFolders) any = any || LookAt(JoinPath(destination, name)) != Presence::Absent;
     if (!any) {
         check.state = DestinationState::Empty;
         return check;

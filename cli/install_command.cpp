@@ -71,7 +71,7 @@ int RunInstall(const Command& command) {
     if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
 
     ProgressDisplay display(stdout, IsTerminal(stdout));
-    options.progress = [&display](const ExtractProgress& progress) { display.Show(progress); };
+    options.progress = [&display](const Progress& progress) { display.Show(progress); };
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
     ImportReport report;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "iso_extract.h"
+#include "progress.h"
 
 namespace quarrow::cli {
 
@@ -13,7 +13,7 @@ class ProgressDisplay {
 public:
     ProgressDisplay(std::FILE* out, bool isTerminal) : m_out(out), m_isTerminal(isTerminal) {}
 
-    void Show(const ExtractProgress& progress);
+    void Show(const Progress& progress);
     // Ends the bar's line so the next output starts on a fresh one.
     void Finish();
 

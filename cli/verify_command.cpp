@@ -353,9 +353,7 @@ int RunVerify(const Command& command) {
     ProgressDisplay display(stdout, true);
     VerifyOptions options;
     if (showBar) {
-        options.progress = [&display](std::uint64_t done, std::uint64_t total) {
-            display.Show({done * kRawSectorSize, total * kRawSectorSize, {}});
-        };
+        options.progress = [&display](const Progress& progress) { display.Show(progress); };
     }
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };

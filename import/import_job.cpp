@@ -7,12 +7,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ascii_case.h"
 #include "copy_folder.h"
 #include "native_file.h"
 #include "room_check.h"
-#include "tree_walker.h"
 #include "wanted_path.h"
+#include "written_records.h"
 
 namespace quarrow {
 namespace {
@@ -48,7 +47,7 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
     for (const char* name : kImportedFolders) {
         DiscFolder folder{name, {}, name};
         for (const SourceListing& entry : listing) {
-            if (entry.kind != SourceKind::Folder || !EqualsIgnoringAsciiCase(entry.name, name)) continue;
+            if (entry.kind != SourceKind::Folder || !IsWantedDiscFolder(entry.name, name)) continue;
             const bool better = folder.path.empty() || entry.name == name ||
                                 (folder.shownName != name && entry.name < folder.shownName);
             if (!better) continue;
@@ -58,20 +57,6 @@ bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folde
         folders.push_back(std::move(folder));
     }
     return true;
-}
-
-// The image import's choice of records, for its plan and for a listing:
-// file is offered each wanted file and returns false to stop the walk
-// (ExtractStopped); stop is asked at every record. A record in a damaged
-// sector is passed over: the extraction refuses it.
-ExtractResult WalkImportedFiles(FileReader& reader, const std::function<bool()>& stop,
-                                const std::function<bool(const TreeEntry&)>& file) {
-    return WalkTree(reader, [&](const TreeEntry& entry) {
-        if (stop && stop()) return WalkStep::Stop;
-        if (entry.problem != ExtractOk || entry.recordDamaged || !IsWantedPath(entry.path)) return WalkStep::Skip;
-        if (!entry.isDirectory && !file(entry)) return WalkStep::Stop;
-        return WalkStep::Take;
-    });
 }
 
 // The disc import's plan: each file the copy of DATA and FMV would write.
@@ -117,16 +102,14 @@ bool DestinationInSource(const std::string& destination, const std::vector<DiscF
     return false;
 }
 
-// An existing DATA or FMV that is a link (or a junction) would take the
-// files into another folder, outside the destination.
-bool DestinationFolderIsLink(const std::string& destination) {
-    for (const char* name : kImportedFolders) {
-        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return true;
-    }
-    return false;
-}
-
 } // namespace
+
+const char* LinkedImportedFolder(const std::string& destination) {
+    for (const char* name : kImportedFolders) {
+        if (IsLinkOrReparsePoint(JoinPath(destination, name))) return name;
+    }
+    return nullptr;
+}
 
 ExtractResult ImportImage(const std::string& imagePath, const ExtractOptions& options) {
     ImportReport report;
@@ -143,15 +126,15 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     const std::unique_ptr<FileReader> reader =
         OpenTrackReader(track, options.checkSectors ? SectorReading::Checked : SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
-    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
+    if (LinkedImportedFolder(options.destination)) return ExtractDestinationLink;
 
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
     // A record in a damaged sector is refused, so its size counts for nothing.
     RoomNeeded room;
     reader->TakeSectorChecks();
-    const ExtractResult walk =
-        WalkImportedFiles(*reader, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
+    const ExtractResult walk = WalkWrittenFiles(
+        *reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
             room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
             return true;
         });
@@ -170,7 +153,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {
     const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
-    return WalkImportedFiles(*reader, {}, [&files](const TreeEntry& entry) {
+    return WalkWrittenFiles(*reader, IsWantedPath, {}, [&files](const TreeEntry& entry) {
         files.push_back({entry.relativePath, entry.size});
         return true;
     });
@@ -206,7 +189,7 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
-    if (DestinationFolderIsLink(options.destination)) return ExtractDestinationLink;
+    if (LinkedImportedFolder(options.destination)) return ExtractDestinationLink;
 
     // A DATA or FMV of the destination met inside the source (a bind mount
     // puts it there unseen) is passed over: the copy would read what it writes.

@@ -9,10 +9,9 @@
 #include "data_track.h"
 #include "iso_extract.h"
 #include "source_walk.h"
+#include "wanted_path.h"
 
 namespace quarrow {
-
-inline constexpr const char* kImportedFolders[] = {"DATA", "FMV"};
 
 // What an import tells its caller beyond the result.
 struct ImportReport {
@@ -65,6 +64,11 @@ ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFil
 // a real folder in any letter case, the exact spelling first; empty when the
 // root holds none or cannot be read.
 std::string FindDiscFolder(const std::string& discRoot, const char* name);
+
+// The first of DATA and FMV in destination that is a link or a junction,
+// never looked through; null when neither is. An import refuses to write
+// through one: the files would land outside the destination.
+const char* LinkedImportedFolder(const std::string& destination);
 
 // The disc import with another way to open the source files (for tests).
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,

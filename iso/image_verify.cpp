@@ -1,7 +1,6 @@
 #include "image_verify.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -120,25 +119,6 @@ private:
     SectorVerdict m_verdict;
 };
 
-// Calls options.progress at most every 100 ms, and always at the end.
-class ProgressPacer {
-public:
-    ProgressPacer(const VerifyOptions& options, std::uint64_t total) : m_options(options), m_total(total) {}
-
-    void Report(std::uint64_t done, bool always) {
-        if (!m_options.progress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!always && now - m_last < std::chrono::milliseconds(100)) return;
-        m_last = now;
-        m_options.progress(done, m_total);
-    }
-
-private:
-    const VerifyOptions& m_options;
-    std::uint64_t m_total;
-    std::chrono::steady_clock::time_point m_last{};
-};
-
 // Sectors [first, end).
 struct SectorRange {
     std::uint64_t first;
@@ -195,7 +175,8 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
     std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(longest, kSectorsPerBlock)) * stride);
     unsigned char scratch[kRawSectorSize];
     Tally tally(result);
-    ProgressPacer progress(options, total);
+    ProgressPacer pacer(options.progress);
+    Progress progress{0, total, ProgressUnit::Sectors, {}};
     std::clearerr(file);
     // The same image-level facts as the checked reader of an import finds.
     const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride);
@@ -230,12 +211,14 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
                 result.imageSectors = sector;
                 break;
             }
-            progress.Report(done, false);
+            progress.done = done;
+            pacer.Report(progress, false);
         }
         if (sector < range.end) tally.AddRun(sector, range.end - sector, {SectorKind::Damaged, SectorFault::Missing});
     }
     tally.Finish();
-    progress.Report(done, true);
+    progress.done = done;
+    pacer.Report(progress, true);
     return VerifyStatus::Done;
 }
 

@@ -10,6 +10,7 @@
 
 #include "data_track.h"
 #include "iso_extract.h"
+#include "progress.h"
 #include "sector_check.h"
 #include "sector_owners.h"
 
@@ -25,7 +26,7 @@ enum class VerifyStatus {
 struct VerifyOptions {
     // Sectors judged so far and in all: at most every 100 ms, and once at
     // the end.
-    std::function<void(std::uint64_t done, std::uint64_t total)> progress;
+    ProgressCallback progress;
     // Polled between blocks of sectors.
     std::function<bool()> stopRequested;
     // The paths an import takes (as the walk gives them); none: every one.

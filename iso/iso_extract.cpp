@@ -9,6 +9,7 @@
 #include "output_file.h"
 #include "progress_reporter.h"
 #include "tree_walker.h"
+#include "written_records.h"
 
 namespace quarrow {
 namespace {
@@ -24,12 +25,12 @@ public:
 
     ExtractResult Run(const PathFilter& filter) {
         if (m_progress.Enabled()) {
-            const ExtractResult scan = WalkTree(m_reader, [&](const TreeEntry& entry) {
-                if (m_progress.StopRequested()) return WalkStep::Stop;
-                if (entry.problem != ExtractOk || entry.recordDamaged || !filter(entry.path)) return WalkStep::Skip;
-                if (!entry.isDirectory) m_progress.AddToTotal(entry.size);
-                return WalkStep::Take;
-            });
+            const ExtractResult scan = WalkWrittenFiles(
+                m_reader, filter, [this] { return m_progress.StopRequested(); },
+                [this](const TreeEntry& entry) {
+                    m_progress.AddToTotal(entry.size);
+                    return true;
+                });
             if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier || scan == ExtractStopped) {
                 return scan;
             }
@@ -110,8 +111,9 @@ private:
 
     WalkStep Visit(const PathFilter& filter, const TreeEntry& entry) {
         if (m_progress.StopRequested()) return WalkStep::Stop;
-        if (!filter(entry.path)) return WalkStep::Skip;
-        if (entry.recordDamaged) {
+        switch (ChooseRecord(entry, filter)) {
+        case RecordChoice::Unwanted: return WalkStep::Skip;
+        case RecordChoice::Damaged: {
             // Its name, place and size may all be wrong: nothing is written
             // under it, and no file already in place is replaced.
             NoteDirectoryChecks();
@@ -122,7 +124,9 @@ private:
             m_failures.Note(ExtractSectorDamaged);
             return WalkStep::Skip;
         }
-        if (entry.problem != ExtractOk) return WalkStep::Take; // the walk reports why it cannot
+        case RecordChoice::Faulty: return WalkStep::Take; // the walk reports why it cannot
+        case RecordChoice::Written: break;
+        }
         const std::string target = JoinPath(m_options.destination, entry.relativePath);
 
         if (entry.isDirectory) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "file_reader.h"
+#include "progress.h"
 
 namespace quarrow {
 
@@ -37,12 +38,6 @@ const char* ExtractResultMessage(ExtractResult result);
 // suffix still on) whether it is created or extracted.
 using PathFilter = std::function<bool(std::string path)>;
 
-struct ExtractProgress {
-    std::uint64_t bytesDone = 0;
-    std::uint64_t bytesTotal = 0;  // sum of the sizes of every accepted file
-    std::string currentPath;       // file being written, relative to the destination
-};
-
 // What a report of sector checks is about.
 enum class FindingsOf : std::uint8_t {
     File,        // a file: written from mended sectors, or refused for a damaged one
@@ -54,7 +49,7 @@ enum class FindingsOf : std::uint8_t {
 // The sector checks of one file written or refused, of the image's
 // directories or of its descriptor, when any sector was not intact.
 struct SectorFindings {
-    std::string path; // relative to the destination, like ExtractProgress::currentPath; empty for directories and descriptor
+    std::string path; // relative to the destination, like Progress::currentName; empty for directories and descriptor
     SectorChecks checks;
     FindingsOf of = FindingsOf::File;
 };
@@ -65,7 +60,7 @@ struct ExtractOptions {
     // Called when each file starts, at most every 100 ms while data is copied,
     // and once at the end. Setting it costs one extra walk of the directories
     // to learn the total, so the filter is then asked twice per entry.
-    std::function<void(const ExtractProgress&)> progress;
+    ProgressCallback progress;
     // Polled between chunks and records; true ends the extraction with
     // ExtractStopped, leaving no partial file behind.
     std::function<bool()> stopRequested;

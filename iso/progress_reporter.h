@@ -1,48 +1,41 @@
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
 #include "iso_extract.h"
+#include "progress.h"
 
 namespace quarrow {
 
-// Feeds an ExtractOptions::progress callback without flooding it: once per
-// file, at most every 100 ms while bytes move, and once at the end.
+// Feeds an ExtractOptions::progress callback the bytes of an import: once
+// per file, at most as often as the pacer lets bytes through, and once at
+// the end.
 class ProgressReporter {
 public:
-    explicit ProgressReporter(const ExtractOptions& options) : m_options(options) {}
+    explicit ProgressReporter(const ExtractOptions& options) : m_options(options), m_pacer(options.progress) {}
 
-    bool Enabled() const { return static_cast<bool>(m_options.progress); }
-    void AddToTotal(std::uint64_t bytes) { m_progress.bytesTotal += bytes; }
+    bool Enabled() const { return m_pacer.Enabled(); }
+    void AddToTotal(std::uint64_t bytes) { m_progress.total += bytes; }
 
     void StartFile(const std::string& path) {
-        m_progress.currentPath = path;
-        Report(true);
+        m_progress.currentName = path;
+        m_pacer.Report(m_progress, true);
     }
     void Advance(std::uint64_t bytes) {
-        m_progress.bytesDone += bytes;
-        Report(false);
+        m_progress.done += bytes;
+        m_pacer.Report(m_progress, false);
     }
     void Finish() {
-        m_progress.currentPath.clear();
-        Report(true);
+        m_progress.currentName.clear();
+        m_pacer.Report(m_progress, true);
     }
     bool StopRequested() const { return m_options.stopRequested && m_options.stopRequested(); }
 
 private:
-    void Report(bool always) {
-        if (!m_options.progress) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!always && now - m_lastReport < std::chrono::milliseconds(100)) return;
-        m_lastReport = now;
-        m_options.progress(m_progress);
-    }
-
     const ExtractOptions& m_options;
-    ExtractProgress m_progress;
-    std::chrono::steady_clock::time_point m_lastReport{};
+    ProgressPacer m_pacer;
+    Progress m_progress;
 };
 
 } // namespace quarrow

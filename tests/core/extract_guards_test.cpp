@@ -329,7 +329,7 @@ TEST(StopRequest, BeforeTheFirstFileWritesNothingEvenWhileTotalling) {
         int walkedEntries = 0;
         ExtractOptions options;
         options.stopRequested = [] { return true; };
-        if (withProgress) options.progress = [](const ExtractProgress&) {};
+        if (withProgress) options.progress = [](const Progress&) {};
         const auto counting = [&walkedEntries](std::string) {
             ++walkedEntries;
             return true;

@@ -207,9 +207,9 @@ TEST(ExtractProgress, ReportsEveryAcceptedFileAndReachesTheTotal) {
         if (f.wanted) total += f.size;
     }
 
-    std::vector<ExtractProgress> reports;
+    std::vector<Progress> reports;
     ExtractOptions options;
-    options.progress = [&reports](const ExtractProgress& progress) { reports.push_back(progress); };
+    options.progress = [&reports](const Progress& progress) { reports.push_back(progress); };
     WatchedDestination dest;
     ASSERT_EQ(dest.Extract(BuildImage(specs), IsWantedPath, options), ExtractOk);
 
@@ -217,22 +217,23 @@ TEST(ExtractProgress, ReportsEveryAcceptedFileAndReachesTheTotal) {
     std::vector<std::string> started;
     std::vector<std::uint64_t> doneAtStart;
     std::uint64_t lastDone = 0;
-    for (const ExtractProgress& report : reports) {
-        EXPECT_EQ(report.bytesTotal, total);
-        EXPECT_GE(report.bytesDone, lastDone);
-        EXPECT_LE(report.bytesDone, total);
-        lastDone = report.bytesDone;
-        if (!report.currentPath.empty() && (started.empty() || started.back() != report.currentPath)) {
-            started.push_back(report.currentPath);
-            doneAtStart.push_back(report.bytesDone);
+    for (const Progress& report : reports) {
+        EXPECT_EQ(report.total, total);
+        EXPECT_TRUE(report.unit == ProgressUnit::Bytes);
+        EXPECT_GE(report.done, lastDone);
+        EXPECT_LE(report.done, total);
+        lastDone = report.done;
+        if (!report.currentName.empty() && (started.empty() || started.back() != report.currentName)) {
+            started.push_back(report.currentName);
+            doneAtStart.push_back(report.done);
         }
     }
     EXPECT_EQ(started, (std::vector<std::string>{Native("DATA/A"), Native("DATA/B"), Native("DATA/EMPTY"),
                                                  Native("FMV/C")}));
     // Each file is announced before any of its bytes are counted.
     EXPECT_EQ(doneAtStart, (std::vector<std::uint64_t>{0, 3000, 3000 + 1536 * 1024 + 5, 3000 + 1536 * 1024 + 5}));
-    EXPECT_EQ(reports.back().bytesDone, total);
-    EXPECT_TRUE(reports.back().currentPath.empty());
+    EXPECT_EQ(reports.back().done, total);
+    EXPECT_TRUE(reports.back().currentName.empty());
 }
 
 } // namespace

@@ -269,9 +269,9 @@ TEST_P(HostileImage, EndsTellsTheTruthAndStaysInsideTheDestination) {
     options.destination = dest.Path();
     // With progress on, the tree is walked twice; both walks must end, and
     // agree on what there is to do.
-    ExtractProgress last;
-    options.progress = [&last](const ExtractProgress& progress) {
-        EXPECT_LE(progress.bytesDone, progress.bytesTotal);
+    Progress last;
+    options.progress = [&last](const Progress& progress) {
+        EXPECT_LE(progress.done, progress.total);
         last = progress;
     };
     const ExtractResult result = ExtractImage(
@@ -284,7 +284,7 @@ TEST_P(HostileImage, EndsTellsTheTruthAndStaysInsideTheDestination) {
 
     EXPECT_EQ(result, hostile.result);
     if (result == ExtractOk) {
-        EXPECT_EQ(last.bytesDone, last.bytesTotal);
+        EXPECT_EQ(last.done, last.total);
     }
     EXPECT_EQ(dest.Contents(), hostile.expected);
     EXPECT_TRUE(dest.OutsideUnchanged());
@@ -319,12 +319,12 @@ TEST(HostileImage, AWalkThatSkipsAFolderMeetsTheSameRecords) {
     WatchedDestination dest;
     dest.Plant({{"D/D/D", PatternBytes(9, 24)}});
     ExtractOptions options;
-    std::vector<ExtractProgress> reports;
-    options.progress = [&reports](const ExtractProgress& progress) { reports.push_back(progress); };
+    std::vector<Progress> reports;
+    options.progress = [&reports](const Progress& progress) { reports.push_back(progress); };
     EXPECT_EQ(dest.Extract(plain, AcceptAll, options), ExtractFolderFailed);
     ASSERT_FALSE(reports.empty());
-    for (const ExtractProgress& report : reports) EXPECT_LE(report.bytesDone, report.bytesTotal);
-    EXPECT_EQ(reports.back().bytesDone, 0u);
+    for (const Progress& report : reports) EXPECT_LE(report.done, report.total);
+    EXPECT_EQ(reports.back().done, 0u);
     EXPECT_EQ(dest.Contents(), (Tree{{"D/", {}}, {"D/D/", {}}, {"D/D/D", PatternBytes(9, 24)}}));
 }
 

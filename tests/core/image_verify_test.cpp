@@ -377,7 +377,11 @@ TEST(ImageVerify, ReportsProgressUpToTheEndAndStopsWhenAsked) {
 
     std::vector<std::pair<std::uint64_t, std::uint64_t>> reports;
     VerifyOptions options;
-    options.progress = [&reports](std::uint64_t done, std::uint64_t total) { reports.emplace_back(done, total); };
+    options.progress = [&reports](const Progress& progress) {
+        EXPECT_TRUE(progress.unit == ProgressUnit::Sectors);
+        EXPECT_TRUE(progress.currentName.empty());
+        reports.emplace_back(progress.done, progress.total);
+    };
     EXPECT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Done);
     ASSERT_FALSE(reports.empty());
     EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{kVolumeSectors}, std::uint64_t{kVolumeSectors}));
@@ -396,7 +400,7 @@ TEST(ImageVerify, LastProgressOfALargeImageIsFinal) {
     WriteBytes(scratch / "GAME.GOG", WrapRawMode1(plain));
     std::pair<std::uint64_t, std::uint64_t> last;
     VerifyOptions options;
-    options.progress = [&last](std::uint64_t done, std::uint64_t total) { last = {done, total}; };
+    options.progress = [&last](const Progress& progress) { last = {progress.done, progress.total}; };
     ASSERT_EQ(VerifyImage(scratch / "GAME.GOG", options).status, VerifyStatus::Done);
     EXPECT_EQ(last, std::make_pair(sectors, sectors));
 }

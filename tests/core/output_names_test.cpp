@@ -150,19 +150,19 @@ TEST_P(SeveralExtents, MakeOneWholeFileOrNone) {
 
     Tree expected = c.expected;
     expected["OK"] = ok;
-    std::vector<ExtractProgress> reports;
+    std::vector<Progress> reports;
     ExtractOptions options;
-    options.progress = [&reports](const ExtractProgress& progress) { reports.push_back(progress); };
+    options.progress = [&reports](const Progress& progress) { reports.push_back(progress); };
     WatchedDestination dest;
     EXPECT_EQ(dest.Extract(image.Finish(), AcceptAll, options), c.result);
     EXPECT_EQ(dest.Contents(), expected);
     ASSERT_FALSE(reports.empty());
-    EXPECT_LE(reports.back().bytesDone, reports.back().bytesTotal);
+    EXPECT_LE(reports.back().done, reports.back().total);
     if (c.result == ExtractOk) {
         std::uint64_t total = 0;
         for (const auto& [path, bytes] : expected) total += bytes.size();
-        EXPECT_EQ(reports.back().bytesTotal, total);
-        EXPECT_EQ(reports.back().bytesDone, total);
+        EXPECT_EQ(reports.back().total, total);
+        EXPECT_EQ(reports.back().done, total);
     }
 }
 

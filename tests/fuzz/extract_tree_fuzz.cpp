@@ -471,9 +471,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quarrow::ExtractOptions options;
     options.destination = sandbox.Dest().string();
     options.stopRequested = [&] { return ++polls > kMaxPolls || reader.bytesRead > kMaxBytesRead; };
-    quarrow::ExtractProgress last;
-    options.progress = [&last](const quarrow::ExtractProgress& progress) {
-        if (progress.bytesDone > progress.bytesTotal) Fail("progress counts more bytes done than its total");
+    quarrow::Progress last;
+    options.progress = [&last](const quarrow::Progress& progress) {
+        if (progress.done > progress.total) Fail("progress counts more bytes done than its total");
         last = progress;
     };
     const auto filter = [&filterCalls](std::string path) {
@@ -485,7 +485,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const quarrow::ExtractResult result = quarrow::ExtractTree(reader, filter, options);
     if (!IsKnownTreeResult(result)) Fail("unknown result " + std::to_string(static_cast<int>(result)));
-    if (result == quarrow::ExtractOk && last.bytesDone != last.bytesTotal) {
+    if (result == quarrow::ExtractOk && last.done != last.total) {
         Fail("a successful extraction did fewer bytes than it counted");
     }
     sandbox.CheckOutside();

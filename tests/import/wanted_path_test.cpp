@@ -42,5 +42,34 @@ TEST(IsWantedPath, AcceptsDataAndFmvTreesOnly) {
     }
 }
 
+struct DiscFolderCase {
+    const char* rootName;
+    const char* imported;
+    bool wanted;
+};
+
+// Root folder names as a mounted disc or a copied folder shows them: the
+// whole name counts, its letter case does not.
+constexpr DiscFolderCase kDiscFolderCases[] = {
+    {"DATA", "DATA", true},
+    {"data", "DATA", true},
+    {"Data", "DATA", true},
+    {"fmv", "FMV", true},
+    {"FmV", "FMV", true},
+    {"DATAX", "DATA", false}, // unlike the image's prefix rule
+    {"FMVX", "FMV", false},
+    {"DATA.NOW", "DATA", false},
+    {"DAT", "DATA", false},
+    {"FMV", "DATA", false},
+    {"", "DATA", false},
+    {"DATA ", "DATA", false},
+};
+
+TEST(IsWantedDiscFolder, TakesTheWholeNameInAnyCase) {
+    for (const DiscFolderCase& c : kDiscFolderCases) {
+        EXPECT_EQ(IsWantedDiscFolder(c.rootName, c.imported), c.wanted) << '"' << c.rootName << "\" vs " << c.imported;
+    }
+}
+
 } // namespace
 } // namespace quarrow
