@@ -19,12 +19,14 @@ constexpr std::uint64_t BigEndian(const unsigned char* at, int bytes) {
     return value;
 }
 
+// The same of four bytes, written out: a loop is not unrolled at -O2, and
+// the EDC reads two such words for every eight bytes of a sector.
 constexpr std::uint32_t LittleEndian32(const unsigned char* at) {
-    return static_cast<std::uint32_t>(LittleEndian(at, 4));
+    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 | std::uint32_t{at[3]} << 24;
 }
 
 constexpr std::uint32_t BigEndian32(const unsigned char* at) {
-    return static_cast<std::uint32_t>(BigEndian(at, 4));
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | std::uint32_t{at[3]};
 }
 
 } // namespace quarrow
