@@ -7,7 +7,6 @@
 #include "file_closer.h"
 #include "name_lookup.h"
 #include "native_file.h"
-#include "sector_layout_detect.h"
 
 namespace quarrow {
 namespace {
