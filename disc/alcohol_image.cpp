@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "descriptor_text.h"
+#include "file_closer.h"
 #include "name_lookup.h"
 #include "native_file.h"
 
@@ -18,12 +20,6 @@ constexpr std::size_t kSessionBlock = 24;
 constexpr std::size_t kTrackBlock = 80;
 constexpr std::size_t kFileBlock = 16;
 constexpr std::uint8_t kSubchannelInterleaved = 0x08;
-
-std::uint64_t LittleEndian(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
-    return value;
-}
 
 // UTF-16LE units to UTF-8; false on a lone surrogate.
 bool Utf16ToUtf8(const std::u16string& units, std::string& out) {
@@ -161,21 +157,13 @@ ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t siz
 
 namespace {
 
-std::string StemOf(const std::string& path) {
-    std::string name = LastComponent(path);
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
-}
-
 std::optional<std::vector<std::uint8_t>> ReadDescriptor(const std::string& path) {
     const std::uint64_t size = FileSizeOf(path);
     if (size == 0 || size > kAlcoholDescriptorLimit) return std::nullopt;
-    std::FILE* file = OpenFile(path, "rb");
-    if (file == nullptr) return std::nullopt;
+    const OwnedFile file(OpenFile(path, "rb"));
+    if (!file) return std::nullopt;
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    const bool read = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    if (!read) return std::nullopt;
+    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
     return bytes;
 }
 

@@ -1,12 +1,12 @@
 #include "clone_cd.h"
 
 #include <algorithm>
-#include <memory>
 
+#include "container_track.h"
 #include "descriptor_text.h"
+#include "file_closer.h"
 #include "name_lookup.h"
 #include "native_file.h"
-#include "sector_layout_detect.h"
 
 namespace quarrow {
 namespace {
@@ -32,15 +32,94 @@ bool ParseInteger(std::string_view text, std::int64_t limit, std::int64_t& value
     return value <= limit;
 }
 
-std::string StemOf(const std::string& path) {
-    const std::string name = LastComponent(path);
-    const std::size_t dot = name.find_last_of('.');
-    return dot == std::string::npos ? name : name.substr(0, dot);
+// A [section] line: [TRACK n] opens track n, any other section closes
+// the open track. Empty when it reads, else why not.
+std::string ReadSection(std::string_view line, CloneCdParse& parse, CloneCdTrack*& track, bool& sawHeader) {
+    const std::string section = UpperCase(TrimSpaces(line.substr(1, line.find(']') - 1)));
+    if (section == "CLONECD") sawHeader = true;
+    track = nullptr;
+    if (section.rfind("TRACK", 0) != 0) return {};
+    std::int64_t number = 0;
+    if (!ParseInteger(section.substr(5), kMaxTrack, number) || number < 1) return "a track number outside 1 to 99";
+    for (const CloneCdTrack& other : parse.tracks) {
+        if (other.number == number) return "track " + std::to_string(number) + " twice";
+    }
+    parse.tracks.emplace_back();
+    parse.tracks.back().number = static_cast<int>(number);
+    track = &parse.tracks.back();
+    return {};
 }
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
+// A key=value line of a [TRACK n]: its MODE and INDEX 0 and 1; other keys
+// are not needed.
+std::string ReadTrackKey(std::string_view line, CloneCdTrack& track) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) return {};
+    const std::string key = UpperCase(TrimSpaces(line.substr(0, equals)));
+    const std::string_view value = line.substr(equals + 1);
+    std::int64_t number = 0;
+    if (key == "MODE") {
+        if (!ParseInteger(value, 2, number) || number < 0) return "a MODE other than 0, 1 or 2";
+        track.mode = static_cast<int>(number);
+    } else if (key == "INDEX 0" || key == "INDEX 1") {
+        if (!ParseInteger(value, kMaxSector, number) || number < 0) return "an INDEX outside the disc";
+        (key == "INDEX 0" ? track.index0 : track.index1) = number;
+    }
+    return {};
+}
+
+// The tracks read, in the order of their numbers, each with its INDEX 1.
+void CheckTracks(bool sawHeader, CloneCdParse& parse) {
+    if (!sawHeader) {
+        parse.error = "no [CloneCD] section";
+        return;
+    }
+    std::sort(parse.tracks.begin(), parse.tracks.end(),
+              [](const CloneCdTrack& a, const CloneCdTrack& b) { return a.number < b.number; });
+    if (parse.tracks.empty()) parse.error = "no [TRACK n] section";
+    for (const CloneCdTrack& each : parse.tracks) {
+        if (!each.index1) parse.error = "track " + std::to_string(each.number) + " has no INDEX 1";
+    }
+}
+
+// The .ccd and its text: the probed file itself, or the .ccd beside a
+// probed .img. Nothing, with error empty, when the probe is neither;
+// nothing, with error saying why, when the descriptor cannot be read.
+std::optional<std::string> DescriptorTextOf(const ImageProbe& probe, std::string& descriptor, std::string& error) {
+    const std::string_view head(reinterpret_cast<const char*>(probe.head.data()), probe.head.size());
+    if (HasExtension(probe.path, ".ccd") ||
+        UpperCase(TrimSpaces(WithoutByteOrderMark(head).substr(0, 16))).rfind("[CLONECD]", 0) == 0) {
+        descriptor = probe.path;
+        std::optional<std::string> text = ReadDescriptorText(probe.file, probe.size);
+        if (!text) error = probe.path + " is too large for a CloneCD descriptor, or cannot be read";
+        return text;
+    }
+    // An .img given: its .ccd beside it, if there is one.
+    if (!HasExtension(probe.path, ".img")) return std::nullopt;
+    descriptor = FindInFolderIgnoringCase(FolderOf(probe.path), StemOf(probe.path) + ".ccd");
+    if (descriptor.empty()) return std::nullopt;
+    const OwnedFile file(OpenFile(descriptor, "rb"));
+    std::optional<std::string> text = file ? ReadDescriptorText(file.get(), FileSizeOf(descriptor)) : std::nullopt;
+    if (!text) error = "the CloneCD descriptor " + descriptor + " cannot be read";
+    return text;
+}
+
+// The .img of the tracks: the probed one, or the namesake of a probed .ccd.
+bool FindImageOf(const ImageProbe& probe, const std::string& descriptor, DataTrack& track, std::string& error) {
+    if (descriptor != probe.path) {
+        track.path = probe.path;
+        return true;
+    }
+    std::string why;
+    track.path = FindNamedFile(descriptor, StemOf(descriptor) + ".img", track.notes, why);
+    if (track.path.empty()) {
+        error = "the CloneCD image " + why;
+        return false;
+    }
+    // The .img beside a .ccd is named after it; another case is no news.
+    track.notes.clear();
+    return true;
+}
 
 } // namespace
 
@@ -51,140 +130,61 @@ CloneCdParse ParseCloneCd(std::string_view text) {
     const std::vector<std::string_view> lines = SplitLines(WithoutByteOrderMark(text));
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const std::string_view line = TrimSpaces(lines[n]);
-        const auto fail = [&](const std::string& why) {
-            parse.error = "line " + std::to_string(n + 1) + ": " + why;
-        };
         if (line.empty() || line[0] == ';') continue;
+        std::string why;
         if (line[0] == '[') {
-            const std::string section = UpperCase(TrimSpaces(line.substr(1, line.find(']') - 1)));
-            if (section == "CLONECD") sawHeader = true;
-            track = nullptr;
-            if (section.rfind("TRACK", 0) != 0) continue;
-            std::int64_t number = 0;
-            if (!ParseInteger(section.substr(5), kMaxTrack, number) || number < 1) {
-                fail("a track number outside 1 to 99");
-                return parse;
-            }
-            for (const CloneCdTrack& other : parse.tracks) {
-                if (other.number == number) {
-                    fail("track " + std::to_string(number) + " twice");
-                    return parse;
-                }
-            }
-            parse.tracks.emplace_back();
-            parse.tracks.back().number = static_cast<int>(number);
-            track = &parse.tracks.back();
-            continue;
+            why = ReadSection(line, parse, track, sawHeader);
+        } else if (track != nullptr) {
+            why = ReadTrackKey(line, *track);
         }
-        if (track == nullptr) continue;
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string key = UpperCase(TrimSpaces(line.substr(0, equals)));
-        const std::string_view value = line.substr(equals + 1);
-        std::int64_t number = 0;
-        if (key == "MODE") {
-            if (!ParseInteger(value, 2, number) || number < 0) {
-                fail("a MODE other than 0, 1 or 2");
-                return parse;
-            }
-            track->mode = static_cast<int>(number);
-        } else if (key == "INDEX 0" || key == "INDEX 1") {
-            if (!ParseInteger(value, kMaxSector, number) || number < 0) {
-                fail("an INDEX outside the disc");
-                return parse;
-            }
-            (key == "INDEX 0" ? track->index0 : track->index1) = number;
+        if (!why.empty()) {
+            parse.error = "line " + std::to_string(n + 1) + ": " + why;
+            return parse;
         }
     }
-    if (!sawHeader) {
-        parse.error = "no [CloneCD] section";
-        return parse;
-    }
-    std::sort(parse.tracks.begin(), parse.tracks.end(),
-              [](const CloneCdTrack& a, const CloneCdTrack& b) { return a.number < b.number; });
-    if (parse.tracks.empty()) parse.error = "no [TRACK n] section";
-    for (const CloneCdTrack& each : parse.tracks) {
-        if (!each.index1) parse.error = "track " + std::to_string(each.number) + " has no INDEX 1";
-    }
+    CheckTracks(sawHeader, parse);
     return parse;
 }
 
 std::optional<DataTrackSearch> ProbeCloneCd(const ImageProbe& probe) {
-    const std::string_view head(reinterpret_cast<const char*>(probe.head.data()), probe.head.size());
-    std::string descriptor;
-    std::string text;
     DataTrackSearch search;
-    if (HasExtension(probe.path, ".ccd") ||
-        UpperCase(TrimSpaces(WithoutByteOrderMark(head).substr(0, 16))).rfind("[CLONECD]", 0) == 0) {
-        descriptor = probe.path;
-        const std::optional<std::string> read = ReadDescriptorText(probe.file, probe.size);
-        if (!read) {
-            search.error = probe.path + " is too large for a CloneCD descriptor, or cannot be read";
-            return search;
-        }
-        text = *read;
-    } else {
-        // An .img given: its .ccd beside it, if there is one.
-        if (!HasExtension(probe.path, ".img")) return std::nullopt;
-        descriptor = FindInFolderIgnoringCase(FolderOf(probe.path), StemOf(probe.path) + ".ccd");
-        if (descriptor.empty()) return std::nullopt;
-        const std::unique_ptr<std::FILE, FileCloser> file(OpenFile(descriptor, "rb"));
-        const std::optional<std::string> read =
-            file ? ReadDescriptorText(file.get(), FileSizeOf(descriptor)) : std::nullopt;
-        if (!read) {
-            search.error = "the CloneCD descriptor " + descriptor + " cannot be read";
-            return search;
-        }
-        text = *read;
+    std::string descriptor;
+    const std::optional<std::string> text = DescriptorTextOf(probe, descriptor, search.error);
+    if (!text) {
+        if (search.error.empty()) return std::nullopt;
+        return search;
     }
-
-    const CloneCdParse parse = ParseCloneCd(text);
+    const std::string named = "the CloneCD descriptor " + descriptor;
+    const CloneCdParse parse = ParseCloneCd(*text);
     if (!parse.error.empty()) {
-        search.error = "the CloneCD descriptor " + descriptor + " cannot be read: " + parse.error;
+        search.error = named + " cannot be read: " + parse.error;
         return search;
     }
     const auto data = std::find_if(parse.tracks.begin(), parse.tracks.end(),
                                    [](const CloneCdTrack& track) { return track.mode != 0; });
     if (data == parse.tracks.end()) {
-        search.error = "the CloneCD descriptor " + descriptor + " lists no data track";
+        search.error = named + " lists no data track";
         return search;
     }
 
     DataTrack track;
-    if (descriptor == probe.path) {
-        std::string error;
-        track.path = FindNamedFile(descriptor, StemOf(descriptor) + ".img", track.notes, error);
-        if (track.path.empty()) {
-            search.error = "the CloneCD image " + error;
-            return search;
-        }
-        // The .img beside a .ccd is named after it; another case is no news.
-        track.notes.clear();
-    } else {
-        track.path = probe.path;
-    }
-    const std::int64_t first = *data->index1;
+    if (!FindImageOf(probe, descriptor, track, search.error)) return search;
+    const auto first = static_cast<std::uint64_t>(*data->index1);
     const auto next = std::next(data);
-    if (next != parse.tracks.end()) {
-        const std::int64_t end = next->index0 ? *next->index0 : *next->index1;
-        if (end <= first) {
-            search.error = "the CloneCD descriptor " + descriptor + " has track " + std::to_string(next->number) +
-                           " begin inside or before track " + std::to_string(data->number);
-            return search;
-        }
-        track.sectors = static_cast<std::uint64_t>(end - first);
+    if (next != parse.tracks.end() &&
+        !NextTrackBeginsAfter(named, data->number, first, next->number,
+                              static_cast<std::uint64_t>(next->index0 ? *next->index0 : *next->index1),
+                              track.sectors, search.error)) {
+        return search;
     }
-    track.start = static_cast<std::uint64_t>(first) * kRawSectorSize;
+    track.start = first * kRawSectorSize;
     const std::uint64_t size = FileSizeOf(track.path);
-    if (track.start >= size) {
-        search.error = "the CloneCD descriptor " + descriptor + " puts track " + std::to_string(data->number) +
-                       " at sector " + std::to_string(first) + ", past the end of " + track.path;
+    if (!TrackStartsInsideFile(named, data->number, "at sector " + std::to_string(first), track.path, track.start,
+                               size, search.error)) {
         return search;
     }
     track.layout = data->mode == 1 ? kRawMode1Layout : kRawMode2Form1Layout;
-    if (const std::optional<SectorMode> codes = ModeOfTrack(track, size)) {
-        track.layout = *codes == SectorMode::Mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
-    }
+    TakeModeFromCodes(track, size);
     track.kind = "CloneCD image";
     search.track = std::move(track);
     return search;

@@ -1,5 +1,7 @@
 #include "container_track.h"
 
+#include "sector_layout_detect.h"
+
 namespace quarrow {
 
 std::uint32_t StoredSectorSize(StoredSectors stored) {
@@ -47,6 +49,31 @@ DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const ch
     result.sectors = track.sectors;
     result.kind = kind;
     return result;
+}
+
+bool NextTrackBeginsAfter(const std::string& named, int number, std::uint64_t first, int nextNumber,
+                          std::uint64_t next, std::uint64_t& sectors, std::string& error) {
+    if (next <= first) {
+        error = named + " has track " + std::to_string(nextNumber) + " begin inside or before track " +
+                std::to_string(number);
+        return false;
+    }
+    sectors = next - first;
+    return true;
+}
+
+bool TrackStartsInsideFile(const std::string& named, int number, const std::string& at, const std::string& path,
+                           std::uint64_t start, std::uint64_t fileSize, std::string& error) {
+    if (start < fileSize) return true;
+    error = named + " puts track " + std::to_string(number) + " " + at + ", past the end of " + path;
+    return false;
+}
+
+void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize) {
+    if (track.layout.sectorSize != kRawSectorSize) return;
+    if (const std::optional<SectorMode> codes = ModeOfTrack(track, fileSize)) {
+        track.layout = *codes == SectorMode::Mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
+    }
 }
 
 } // namespace quarrow

@@ -47,4 +47,21 @@ SectorLayout LayoutOf(StoredSectors stored);
 // The data track a descriptor gave, as FindDataTrack tells it.
 DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const char* kind);
 
+// Steps of the descriptors that give each track by where it begins (cue
+// sheets, CloneCD's .ccd). named names the descriptor in messages: "the cue
+// sheet /games/tr.cue". Each is false, with error saying why, where the
+// descriptor contradicts itself or its image.
+
+// The next track begins after this one: the sectors from first up to next.
+bool NextTrackBeginsAfter(const std::string& named, int number, std::uint64_t first, int nextNumber,
+                          std::uint64_t next, std::uint64_t& sectors, std::string& error);
+// The track starts inside its file, not at or past the end. at is where the
+// descriptor puts it, in its own unit: "at byte 1234", "at sector 0".
+bool TrackStartsInsideFile(const std::string& named, int number, const std::string& at, const std::string& path,
+                           std::uint64_t start, std::uint64_t fileSize, std::string& error);
+// The codes tell the mode: descriptors often say Mode 2 of a Mode 1 disc,
+// or the reverse, so a raw track takes the mode its sectors' codes hold.
+// Other layouts stay as they are.
+void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize);
+
 } // namespace quarrow

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "container_track.h"
 #include "descriptor_text.h"
 #include "name_lookup.h"
-#include "sector_layout_detect.h"
 
 namespace quarrow {
 namespace {
@@ -88,6 +88,107 @@ std::uint32_t SectorSizeOf(const std::string& mode) {
     return 2352;
 }
 
+// FILE name TYPE: an unquoted name may hold spaces, so the type is the
+// last word. Empty when it reads, else why not.
+std::string ReadFileCommand(std::string_view rest, CueSheet& sheet) {
+    const std::string_view line = TrimSpaces(rest);
+    const std::size_t cut = line.find_last_of(" \t");
+    if (cut == std::string_view::npos) return "FILE without a name and type";
+    std::string_view name = TrimSpaces(line.substr(0, cut));
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+    if (name.empty()) return "FILE without a name";
+    sheet.files.push_back({std::string(name), UpperCase(line.substr(cut + 1))});
+    return {};
+}
+
+// TRACK number MODE, in the last FILE, numbered upwards.
+std::string ReadTrackCommand(std::string_view rest, CueSheet& sheet) {
+    std::uint64_t number = 0;
+    if (sheet.files.empty()) return "TRACK before any FILE";
+    if (!ParseNumber(NextWord(rest), kMaxTracks, number) || number == 0) return "a track number outside 1 to 99";
+    if (!sheet.tracks.empty() && static_cast<int>(number) <= sheet.tracks.back().number) {
+        return "track " + std::to_string(number) + " comes after track " + std::to_string(sheet.tracks.back().number);
+    }
+    CueTrack added;
+    added.number = static_cast<int>(number);
+    added.mode = UpperCase(NextWord(rest));
+    added.file = sheet.files.size() - 1;
+    sheet.tracks.push_back(std::move(added));
+    return {};
+}
+
+// INDEX number mm:ss:ff of the last track, which must lie in the last FILE.
+std::string ReadIndexCommand(std::string_view rest, CueSheet& sheet) {
+    std::uint64_t number = 0;
+    std::uint64_t frames = 0;
+    if (sheet.tracks.empty() || sheet.tracks.back().file != sheet.files.size() - 1) return "INDEX outside a track";
+    if (!ParseNumber(NextWord(rest), 99, number) || !ParseTime(NextWord(rest), frames)) {
+        return "an INDEX that is not a number and mm:ss:ff";
+    }
+    if (number == 0) sheet.tracks.back().index0 = frames;
+    if (number == 1) sheet.tracks.back().index1 = frames;
+    // Indexes 2 and up mark places inside the track; nothing needs them.
+    return {};
+}
+
+// Every track has its INDEX 01, with its INDEX 00 (the pregap) no later.
+std::string CheckIndexes(const CueSheet& sheet) {
+    for (const CueTrack& track : sheet.tracks) {
+        if (!track.index1) return "track " + std::to_string(track.number) + " has no INDEX 01";
+        if (track.index0 && *track.index0 > *track.index1) {
+            return "track " + std::to_string(track.number) + " has INDEX 00 after INDEX 01";
+        }
+    }
+    return sheet.tracks.empty() ? "no TRACK" : std::string();
+}
+
+// The probed file read and parsed as a cue sheet, the error naming it.
+CueParse ReadCueSheet(const ImageProbe& probe) {
+    CueParse parse;
+    const std::optional<std::string> text = ReadDescriptorText(probe.file, probe.size);
+    if (!text) {
+        parse.error = probe.path + " is too large for a cue sheet, or cannot be read";
+        return parse;
+    }
+    parse = ParseCueSheet(*text);
+    if (!parse.error.empty()) parse.error = "the cue sheet " + probe.path + " cannot be read: " + parse.error;
+    return parse;
+}
+
+using TrackIterator = std::vector<CueTrack>::const_iterator;
+
+// The first data track in a file of sectors: audio files (WAVE, MP3,
+// AIFF, MOTOROLA's byte-swapped audio) never hold one.
+TrackIterator FirstDataTrack(const CueSheet& sheet) {
+    return std::find_if(sheet.tracks.begin(), sheet.tracks.end(), [&](const CueTrack& track) {
+        return track.mode != "AUDIO" && sheet.files[track.file].type == "BINARY";
+    });
+}
+
+// The byte of its file where the data track's INDEX 01 lies. INDEX times
+// count frames from the start of the file, each frame as large as the
+// sectors of the track it lies in.
+bool ByteStartOf(const CueSheet& sheet, TrackIterator data, std::uint32_t sectorSize, const std::string& named,
+                 std::uint64_t& start, std::string& error) {
+    std::uint64_t position = 0;
+    std::uint64_t frame = 0;
+    std::uint32_t frameSize = 0;
+    for (auto track = sheet.tracks.begin(); track != std::next(data); ++track) {
+        if (track->file != data->file) continue;
+        if (frameSize == 0) frameSize = SectorSizeOf(track->mode); // what lies before the file's first track
+        if (BeginOf(*track) < frame) {
+            error = named + " has track " + std::to_string(track->number) +
+                    " begin before the track ahead of it in the same file";
+            return false;
+        }
+        position += (BeginOf(*track) - frame) * frameSize;
+        frame = BeginOf(*track);
+        frameSize = SectorSizeOf(track->mode);
+    }
+    start = position + (*data->index1 - BeginOf(*data)) * sectorSize;
+    return true;
+}
+
 } // namespace
 
 bool LooksLikeCueSheet(std::string_view text) {
@@ -105,71 +206,21 @@ CueParse ParseCueSheet(std::string_view text) {
     CueParse parse;
     CueSheet& sheet = parse.sheet;
     const std::vector<std::string_view> lines = SplitLines(WithoutByteOrderMark(text));
-    for (std::size_t n = 0; n < lines.size() && parse.error.empty(); ++n) {
+    for (std::size_t n = 0; n < lines.size(); ++n) {
         std::string_view rest = lines[n];
         const std::string command = UpperCase(NextWord(rest));
-        const auto fail = [&](const std::string& why) { parse.error = "line " + std::to_string(n + 1) + ": " + why; };
-        if (command == "FILE") {
-            // FILE name TYPE: an unquoted name may hold spaces, so the type
-            // is the last word.
-            std::string_view line = TrimSpaces(rest);
-            const std::size_t cut = line.find_last_of(" \t");
-            if (cut == std::string_view::npos) {
-                fail("FILE without a name and type");
-                continue;
-            }
-            std::string_view name = TrimSpaces(line.substr(0, cut));
-            if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
-            if (name.empty()) {
-                fail("FILE without a name");
-                continue;
-            }
-            sheet.files.push_back({std::string(name), UpperCase(line.substr(cut + 1))});
-        } else if (command == "TRACK") {
-            std::uint64_t number = 0;
-            if (sheet.files.empty()) {
-                fail("TRACK before any FILE");
-            } else if (!ParseNumber(NextWord(rest), kMaxTracks, number) || number == 0) {
-                fail("a track number outside 1 to 99");
-            } else if (!sheet.tracks.empty() && static_cast<int>(number) <= sheet.tracks.back().number) {
-                fail("track " + std::to_string(number) + " comes after track " +
-                     std::to_string(sheet.tracks.back().number));
-            } else {
-                CueTrack added;
-                added.number = static_cast<int>(number);
-                added.mode = UpperCase(NextWord(rest));
-                added.file = sheet.files.size() - 1;
-                sheet.tracks.push_back(std::move(added));
-            }
-        } else if (command == "INDEX") {
-            std::uint64_t number = 0;
-            std::uint64_t frames = 0;
-            if (sheet.tracks.empty() || sheet.tracks.back().file != sheet.files.size() - 1) {
-                fail("INDEX outside a track");
-            } else if (!ParseNumber(NextWord(rest), 99, number) || !ParseTime(NextWord(rest), frames)) {
-                fail("an INDEX that is not a number and mm:ss:ff");
-            } else if (number == 0) {
-                sheet.tracks.back().index0 = frames;
-            } else if (number == 1) {
-                sheet.tracks.back().index1 = frames;
-            }
-            // Indexes 2 and up mark places inside the track; nothing needs them.
-        }
+        std::string why;
+        if (command == "FILE") why = ReadFileCommand(rest, sheet);
+        if (command == "TRACK") why = ReadTrackCommand(rest, sheet);
+        if (command == "INDEX") why = ReadIndexCommand(rest, sheet);
         // REM, PREGAP, POSTGAP (silence not in the file), CATALOG, FLAGS,
         // CD-Text and whatever else: nothing the data track depends on.
-    }
-    if (!parse.error.empty()) return parse;
-    for (const CueTrack& track : sheet.tracks) {
-        if (!track.index1) {
-            parse.error = "track " + std::to_string(track.number) + " has no INDEX 01";
-            return parse;
-        }
-        if (track.index0 && *track.index0 > *track.index1) {
-            parse.error = "track " + std::to_string(track.number) + " has INDEX 00 after INDEX 01";
+        if (!why.empty()) {
+            parse.error = "line " + std::to_string(n + 1) + ": " + why;
             return parse;
         }
     }
-    if (sheet.tracks.empty()) parse.error = "no TRACK";
+    parse.error = CheckIndexes(sheet);
     return parse;
 }
 
@@ -181,63 +232,34 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
         return std::nullopt;
     }
     DataTrackSearch search;
-    const std::optional<std::string> text = ReadDescriptorText(probe.file, probe.size);
-    if (!text) {
-        search.error = probe.path + " is too large for a cue sheet, or cannot be read";
-        return search;
-    }
-    const CueParse parse = ParseCueSheet(*text);
+    const CueParse parse = ReadCueSheet(probe);
     if (!parse.error.empty()) {
-        search.error = "the cue sheet " + probe.path + " cannot be read: " + parse.error;
+        search.error = parse.error;
         return search;
     }
     const CueSheet& sheet = parse.sheet;
+    const std::string sheetName = "the cue sheet " + probe.path;
 
-    // The first data track in a file of sectors: audio files (WAVE, MP3,
-    // AIFF, MOTOROLA's byte-swapped audio) never hold one.
-    const auto data = std::find_if(sheet.tracks.begin(), sheet.tracks.end(), [&](const CueTrack& track) {
-        return track.mode != "AUDIO" && sheet.files[track.file].type == "BINARY";
-    });
+    const TrackIterator data = FirstDataTrack(sheet);
     if (data == sheet.tracks.end()) {
-        search.error = "the cue sheet " + probe.path + " lists no data track in a BINARY file";
+        search.error = sheetName + " lists no data track in a BINARY file";
         return search;
     }
     const TrackMode* mode = DataModeOf(data->mode);
     if (mode == nullptr) {
-        search.error = "the cue sheet " + probe.path + " gives track " + std::to_string(data->number) +
-                       " the mode " + data->mode + ", which is not read (MODE1/2048, MODE1/2352, MODE2/2336, MODE2/2352 are)";
+        search.error = sheetName + " gives track " + std::to_string(data->number) + " the mode " + data->mode +
+                       ", which is not read (MODE1/2048, MODE1/2352, MODE2/2336, MODE2/2352 are)";
         return search;
     }
-
-    // Its byte start: INDEX times count frames from the start of the file,
-    // each frame as large as the sectors of the track it lies in.
-    std::uint64_t position = 0;
-    std::uint64_t frame = 0;
-    std::uint32_t frameSize = 0;
-    for (auto track = sheet.tracks.begin(); track != std::next(data); ++track) {
-        if (track->file != data->file) continue;
-        if (frameSize == 0) frameSize = SectorSizeOf(track->mode); // what lies before the file's first track
-        if (BeginOf(*track) < frame) {
-            search.error = "the cue sheet " + probe.path + " has track " + std::to_string(track->number) +
-                           " begin before the track ahead of it in the same file";
-            return search;
-        }
-        position += (BeginOf(*track) - frame) * frameSize;
-        frame = BeginOf(*track);
-        frameSize = SectorSizeOf(track->mode);
-    }
-    const std::uint32_t sectorSize = mode->layout.sectorSize;
-    const std::uint64_t start = position + (*data->index1 - BeginOf(*data)) * sectorSize;
+    std::uint64_t start = 0;
+    if (!ByteStartOf(sheet, data, mode->layout.sectorSize, sheetName, start, search.error)) return search;
     // It ends where the next track of its file begins.
     std::uint64_t sectors = 0;
     const auto next = std::next(data);
-    if (next != sheet.tracks.end() && next->file == data->file) {
-        if (BeginOf(*next) <= *data->index1) {
-            search.error = "the cue sheet " + probe.path + " has track " + std::to_string(next->number) +
-                           " begin inside or before track " + std::to_string(data->number);
-            return search;
-        }
-        sectors = BeginOf(*next) - *data->index1;
+    if (next != sheet.tracks.end() && next->file == data->file &&
+        !NextTrackBeginsAfter(sheetName, data->number, *data->index1, next->number, BeginOf(*next), sectors,
+                              search.error)) {
+        return search;
     }
 
     DataTrack track;
@@ -248,20 +270,14 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
         return search;
     }
     const std::uint64_t fileSize = FileSizeOf(track.path);
-    if (start >= fileSize) {
-        search.error = "the cue sheet " + probe.path + " puts track " + std::to_string(data->number) + " at byte " +
-                       std::to_string(start) + ", past the end of " + track.path + " (" + std::to_string(fileSize) +
-                       " bytes)";
+    if (!TrackStartsInsideFile(sheetName, data->number, "at byte " + std::to_string(start), track.path, start,
+                               fileSize, search.error)) {
+        search.error += " (" + std::to_string(fileSize) + " bytes)";
         return search;
     }
     track.start = start;
     track.layout = mode->layout;
-    // Sheets often say MODE2 of a Mode 1 disc, or the reverse: the sectors' codes tell.
-    if (track.layout.sectorSize == kRawSectorSize) {
-        if (const std::optional<SectorMode> codes = ModeOfTrack(track, fileSize)) {
-            track.layout = *codes == SectorMode::Mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
-        }
-    }
+    TakeModeFromCodes(track, fileSize);
     track.sectors = sectors;
     track.kind = "cue sheet";
     search.track = std::move(track);

@@ -7,6 +7,7 @@
 #include "clone_cd.h"
 #include "cue_sheet.h"
 #include "ecm_image.h"
+#include "file_closer.h"
 #include "native_file.h"
 #include "nero_image.h"
 #include "sector_checking_reader.h"
@@ -29,10 +30,6 @@ const ContainerKind kContainers[] = {
     {"ECM image", ProbeEcm},
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 } // namespace
 
 std::string KindsTried() {
@@ -48,7 +45,7 @@ DataTrackSearch FindDataTrack(const std::string& imagePath) {
     const std::uint64_t size = std::filesystem::is_regular_file(native, error) && !error
                                    ? std::filesystem::file_size(native, error)
                                    : 0;
-    const std::unique_ptr<std::FILE, FileCloser> file(error ? nullptr : OpenFile(imagePath, "rb"));
+    const OwnedFile file(error ? nullptr : OpenFile(imagePath, "rb"));
     if (!file || !std::filesystem::is_regular_file(native, error)) {
         search.error = imagePath + " cannot be opened";
         return search;

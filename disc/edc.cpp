@@ -10,6 +10,8 @@
 #include <arm_neon.h>
 #endif
 
+#include "byte_order.h"
+
 namespace quarrow {
 namespace {
 
@@ -37,11 +39,6 @@ constexpr EdcTables MakeTables() {
 }
 
 constexpr EdcTables kTables = MakeTables();
-
-std::uint32_t LittleEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
 
 #if defined(QUARROW_EDC_CLMUL) || defined(QUARROW_EDC_PMULL)
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_order.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -18,12 +19,6 @@ constexpr std::size_t kDaoiBlock = 30;
 constexpr std::size_t kDaoxBlock = 42;
 constexpr std::size_t kEtnfBlock = 20;
 constexpr std::size_t kEtn2Block = 32;
-
-std::uint64_t BigEndian(const std::uint8_t* at, int bytes) {
-    std::uint64_t value = 0;
-    for (int i = 0; i < bytes; ++i) value = value << 8 | at[i];
-    return value;
-}
 
 struct Footer {
     std::uint64_t chunkList;

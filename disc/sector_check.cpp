@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "byte_order.h"
 #include "edc.h"
 #include "sector_parity.h"
 
@@ -41,9 +42,7 @@ EdcPlace EdcPlaceOf(const unsigned char* sector, SectorMode mode) {
 }
 
 std::uint32_t StoredEdc(const unsigned char* sector, EdcPlace place) {
-    const unsigned char* at = sector + place.at;
-    return std::uint32_t{at[0]} | std::uint32_t{at[1]} << 8 | std::uint32_t{at[2]} << 16 |
-           std::uint32_t{at[3]} << 24;
+    return LittleEndian32(sector + place.at);
 }
 
 bool EdcHolds(const unsigned char* sector, EdcPlace place) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "file_closer.h"
 #include "native_file.h"
 #include "sector_check.h"
 
@@ -190,11 +191,9 @@ std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, 
 }
 
 std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize) {
-    std::FILE* file = OpenTrackFile(track);
-    if (file == nullptr) return std::nullopt;
-    const std::optional<SectorMode> mode = DetectSectorMode(file, fileSize, track.start, track.layout.sectorSize);
-    std::fclose(file);
-    return mode;
+    const OwnedFile file(OpenTrackFile(track));
+    if (!file) return std::nullopt;
+    return DetectSectorMode(file.get(), fileSize, track.start, track.layout.sectorSize);
 }
 
 namespace {

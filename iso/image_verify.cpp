@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "data_track.h"
+#include "file_closer.h"
 #include "native_file.h"
 #include "sector_context.h"
 #include "sector_context.h"
@@ -19,11 +20,6 @@ namespace {
 // extraction's reader does.
 constexpr std::uint32_t kSectorsPerBlock = 512;
 constexpr std::uint32_t kDescriptorSector = 16;
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // Reads the primary volume descriptor and, with a sound one, the size of
 // the volume and the owners of its sectors. The sectors are read checked,
@@ -238,7 +234,7 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     result.recognised = track.recognised;
     std::error_code error;
     const std::uint64_t fileSize = std::filesystem::file_size(NativePath(track.path), error);
-    const FileHandle file(error ? nullptr : OpenTrackFile(track));
+    const OwnedFile file(error ? nullptr : OpenTrackFile(track));
     if (!file) {
         result.status = VerifyStatus::CannotOpen;
         return result;

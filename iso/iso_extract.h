@@ -11,7 +11,8 @@
 namespace quarrow {
 
 // The outcome of an extraction. The first failure met is kept; the walk
-// still extracts everything it can after a failure from 5 on.
+// still extracts everything it can after a failure from ExtractFolderFailed
+// on.
 enum ExtractResult : int {
     ExtractOk = 0,
     ExtractCannotOpen = 2,

@@ -2,21 +2,9 @@
 
 #include <cstring>
 
+#include "byte_order.h"
+
 namespace quarrow {
-namespace {
-
-std::uint32_t LittleEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
-           std::uint32_t{bytes[3]} << 24;
-}
-
-std::uint32_t BigEndian32(const unsigned char* bytes) {
-    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 |
-           std::uint32_t{bytes[3]};
-}
-
-} // namespace
-
 PrimaryVolume DecodePrimaryVolume(const unsigned char* descriptor) {
     PrimaryVolume volume;
     volume.isPrimary = descriptor[0] == 1;

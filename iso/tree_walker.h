@@ -61,9 +61,11 @@ using PassedOverVisitor = std::function<void(const TreeEntry&)>;
 // name to visit in disc order. A record whose output name an earlier record
 // of its directory already gave (compared as NameKey does) is passed over:
 // the first one wins, as the highest version comes first on a disc.
-// Returns 3 or 4 for a bad descriptor, otherwise the first problem met below
-// what was taken: a taken entry's problem, a damaged record (8), or records
-// past the end of the image (7). The walk goes on after problems.
+// Returns ExtractNotPrimaryVolume or ExtractBadIdentifier for a bad
+// descriptor, otherwise the first problem met below what was taken: a taken
+// entry's problem, a damaged record (ExtractBadDirectory), or records past
+// the end of the image (ExtractImageTruncated). The walk goes on after
+// problems.
 //
 // Every walk of one image meets the same records in the same order, whatever
 // the visitor answers: a skipped directory is still walked, unseen, so that
@@ -73,7 +75,8 @@ ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit);
 
 // The same, noting each problem in failures the moment it is met, so that a
 // visitor noting failures of its own in the same place keeps their order.
-// Returns the first failure noted there (or 3, 4, ExtractStopped).
+// Returns the first failure noted there (or ExtractNotPrimaryVolume,
+// ExtractBadIdentifier, ExtractStopped).
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures);
 
 // The walk of a volume whose primary descriptor the caller has read: the

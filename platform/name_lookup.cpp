@@ -56,4 +56,10 @@ std::string LastComponent(const std::string& name) {
     return cut == std::string::npos ? name : name.substr(cut + 1);
 }
 
+std::string StemOf(const std::string& name) {
+    const std::string last = LastComponent(name);
+    const std::size_t dot = last.rfind('.');
+    return dot == std::string::npos ? last : last.substr(0, dot);
+}
+
 } // namespace quarrow

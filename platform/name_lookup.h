@@ -19,5 +19,7 @@ std::string FindInFolderIgnoringCase(const std::string& folder, const std::strin
 // of a name written with "/" or "\" between its parts.
 std::string FolderOf(const std::string& utf8Path);
 std::string LastComponent(const std::string& name);
+// The last part without its extension: "GAME" of "CD/GAME.CCD".
+std::string StemOf(const std::string& name);
 
 } // namespace quarrow

@@ -153,9 +153,19 @@ std::string SpecialFileKind(const std::string& utf8Path) {
 #endif
 }
 
-SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::string& text) {
-    text.clear();
-    SmallFile out;
+namespace {
+
+#ifdef _WIN32
+using SmallFileHandle = HANDLE;
+const SmallFileHandle kNoSmallFile = INVALID_HANDLE_VALUE;
+#else
+using SmallFileHandle = int;
+const SmallFileHandle kNoSmallFile = -1;
+#endif
+
+// Opens a small file without waiting on a FIFO or device, and judges what
+// was opened: out gets its size, or why it is not read (nothing stays open).
+SmallFileHandle OpenSmallFile(const std::string& utf8Path, SmallFile& out) {
 #ifdef _WIN32
     const HANDLE file =
         CreateFileW(NativePath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -166,78 +176,102 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
         out.result = missing ? SmallFileResult::Missing : SmallFileResult::Failed;
         out.error = missing ? std::make_error_code(std::errc::no_such_file_or_directory)
                             : std::error_code(static_cast<int>(error), std::system_category());
-        return out;
+        return kNoSmallFile;
     }
     BY_HANDLE_FILE_INFORMATION info;
     if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
         CloseHandle(file);
         out.result = SmallFileResult::NotAFile;
         out.kind = "a device";
-        return out;
+        return kNoSmallFile;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         CloseHandle(file);
         out.result = SmallFileResult::NotAFile;
         out.kind = "a folder";
-        return out;
+        return kNoSmallFile;
     }
     out.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    const auto readBlock = [file](char* buffer, std::size_t size) -> std::int64_t {
-        DWORD got = 0;
-        if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
-        return got;
-    };
-    const auto closeFile = [file] { CloseHandle(file); };
+    return file;
 #else
     struct stat info;
     const int fd = OpenForReading(utf8Path, info);
     if (fd < 0) {
         out.error = std::error_code(errno, std::generic_category());
         out.result = errno == ENOENT || errno == ENOTDIR ? SmallFileResult::Missing : SmallFileResult::Failed;
-        return out;
+        return kNoSmallFile;
     }
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         out.result = SmallFileResult::NotAFile;
         out.kind = KindOfMode(info.st_mode);
-        return out;
+        return kNoSmallFile;
     }
     out.size = static_cast<std::uint64_t>(info.st_size);
     ClearNonBlocking(fd);
-    const auto readBlock = [fd](char* buffer, std::size_t size) -> std::int64_t {
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, size);
-            if (got >= 0 || errno != EINTR) return got;
-        }
-    };
-    const auto closeFile = [fd] { ::close(fd); };
+    return fd;
 #endif
-    if (out.size > maxBytes) {
-        closeFile();
-        out.result = SmallFileResult::TooLarge;
-        return out;
+}
+
+// Bytes read into buffer, 0 at the end, -1 on a read error.
+std::int64_t ReadSmallFileBlock(SmallFileHandle file, char* buffer, std::size_t size) {
+#ifdef _WIN32
+    DWORD got = 0;
+    if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+    return got;
+#else
+    for (;;) {
+        const ssize_t got = ::read(file, buffer, size);
+        if (got >= 0 || errno != EINTR) return got;
     }
+#endif
+}
+
+void CloseSmallFile(SmallFileHandle file) {
+#ifdef _WIN32
+    CloseHandle(file);
+#else
+    ::close(file);
+#endif
+}
+
+// Reads the whole open file into text, in blocks up to one past the limit:
+// a file that grows meanwhile is still refused.
+void ReadSmallFileText(SmallFileHandle file, std::size_t maxBytes, SmallFile& out, std::string& text) {
     text.reserve(static_cast<std::size_t>(out.size));
-    // In blocks up to one past the limit: a file that grows meanwhile is still refused.
     char block[64 * 1024];
     std::int64_t got = 0;
-    while (text.size() <= maxBytes && (got = readBlock(block, sizeof block)) > 0) {
+    while (text.size() <= maxBytes && (got = ReadSmallFileBlock(file, block, sizeof block)) > 0) {
         text.append(block, static_cast<std::size_t>(got));
     }
-    closeFile();
     if (got < 0) {
         text.clear();
         out.result = SmallFileResult::Failed;
         out.error = std::make_error_code(std::errc::io_error);
-        return out;
+        return;
     }
     if (text.size() > maxBytes) {
         out.size = text.size();
         text.clear();
         out.result = SmallFileResult::TooLarge;
-        return out;
+        return;
     }
     out.result = SmallFileResult::Read;
+}
+
+} // namespace
+
+SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::string& text) {
+    text.clear();
+    SmallFile out;
+    const SmallFileHandle file = OpenSmallFile(utf8Path, out);
+    if (file == kNoSmallFile) return out;
+    if (out.size > maxBytes) {
+        out.result = SmallFileResult::TooLarge;
+    } else {
+        ReadSmallFileText(file, maxBytes, out, text);
+    }
+    CloseSmallFile(file);
     return out;
 }
 

@@ -199,6 +199,14 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{{"<directories>", 1, 0, 0}};
      },
      ExtractOk, kWhole},
+    // A sector with subchannel is whole without it: the last one, X's, may lack it.
+    {"SubchannelOfTheLastSectorMissing", false,
+     [](Bytes& raw, const Game&) {
+         raw = WithSubchannel(raw);
+         raw.resize(raw.size() - 96);
+         return std::vector<Finding>{};
+     },
+     ExtractOk, kWhole},
     {"Mode1ShiftedRunIsDamage", false,
      [](Bytes& raw, const Game& g) {
          ShiftSectors(raw, g.x + 1, 2, -1);

@@ -168,6 +168,15 @@ Damage Both(Damage first, Damage second) {
     };
 }
 
+// 96 bytes of subchannel behind each sector, and none behind the last:
+// some rippers stop where the last sector's main channel ends.
+Damage SubchannelButTheLast() {
+    return [](Bytes& raw, SectorMode) {
+        raw = WithSubchannel(raw);
+        raw.resize(raw.size() - 96);
+    };
+}
+
 using PlainEdit = std::function<void(Bytes&)>;
 
 // Gives a record another identifier of the same length.
@@ -175,6 +184,18 @@ void Rename(Bytes& plain, const std::string& from, const std::string& to) {
     const auto at = std::search(plain.begin(), plain.end(), from.begin(), from.end());
     ASSERT_NE(at, plain.end());
     std::copy(to.begin(), to.end(), at);
+}
+
+// Gives the nth record (from 0) called identifier another data length.
+void Relength(Bytes& plain, const std::string& identifier, int nth, std::uint32_t length) {
+    auto at = plain.begin();
+    for (int i = 0; i <= nth; ++i) {
+        at = std::search(i == 0 ? at : at + 1, plain.end(), identifier.begin(), identifier.end());
+        ASSERT_NE(at, plain.end());
+    }
+    const std::size_t record = static_cast<std::size_t>(at - plain.begin()) - 33; // the identifier is at 33
+    PutLittleEndian32(plain, record + 10, length);
+    PutBigEndian32(plain, record + 14, length);
 }
 
 const char* KindWord(SectorKind kind) {
@@ -245,6 +266,7 @@ struct VerifyCase {
     PlainEdit editPlain = nullptr;        // before the volume is wrapped
     std::optional<std::uint32_t> volume = kVolumeSectors; // none: the descriptor cannot be read
     ExtractResult walk = ExtractOk; // with a volume
+    std::uint32_t stride = kRawSectorSize; // 2448 with subchannel
 };
 
 constexpr SectorMode kMode1 = SectorMode::Mode1;
@@ -318,6 +340,17 @@ const VerifyCase kVerifyCases[] = {
     // The descriptor says 27 sectors; a file and the path tables lie behind.
     {"FileBehindTheVolumeSpaceSize", kMode1, Burst(28, 28), {30, 0, 1, 0}, {"28x1 damaged/codes FMV/INTRO.AVI;1"}, 1,
      [](Bytes& plain) { PutLittleEndian32(plain, kDescriptor + 80, 27); }, 27},
+    // Its second extent, behind the volume, says 12 sectors from 28: the
+    // file holds 4 of them, and only sector 27 is left unjudged behind the volume.
+    {"RecordBehindTheVolumeRunsPastTheFile", kMode1, nullptr, {31, 0, 8, 0}, {"32x8 damaged/missing FMV/INTRO.AVI;1"},
+     1,
+     [](Bytes& plain) {
+         PutLittleEndian32(plain, kDescriptor + 80, 27);
+         Relength(plain, "INTRO.AVI;1", 1, 12 * kSector);
+     },
+     27, ExtractOk},
+    {"SubchannelOfTheLastSectorMissing", kMode1, SubchannelButTheLast(), {32, 0, 0, 0}, {}, 0, nullptr,
+     kVolumeSectors, ExtractOk, 2448},
     {"NameTheImportPassesOver", kMode1, Burst(22, 22), {31, 0, 1, 0},
      {"22x1 damaged/codes DATA/CRED1:PCX;1 (not imported)"}, 0, [](Bytes& plain) { Rename(plain, "CRED1.PCX", "CRED1:PCX"); }},
     {"VolumeFarLargerThanTheImage", kMode1, nullptr, {32, 0, 3999999968, 0}, {"32x3999999968 damaged/missing -"}, 0,
@@ -339,7 +372,8 @@ TEST_P(ImageVerify, CountsEachKindAndNamesTheOwners) {
     ASSERT_EQ(result.status, VerifyStatus::Done);
     EXPECT_TRUE(result.sectorCodes);
     EXPECT_EQ(result.mode, c.mode);
-    EXPECT_EQ(result.imageSectors, (raw.size() + kRawSectorSize - 1) / kRawSectorSize);
+    EXPECT_EQ(result.layout.sectorSize, c.stride);
+    EXPECT_EQ(result.imageSectors, (raw.size() + c.stride - 1) / c.stride);
     EXPECT_EQ(result.volumeSectors, c.volume);
     EXPECT_EQ(result.ownersKnown, c.volume.has_value());
     if (result.ownersKnown) {
@@ -349,6 +383,10 @@ TEST_P(ImageVerify, CountsEachKindAndNamesTheOwners) {
                         result.counts.unprotected};
     EXPECT_EQ(counts, c.counts);
     EXPECT_EQ(result.afterVolume, c.afterVolume);
+    // Behind the volume lie no more sectors than the file holds there.
+    if (result.volumeSectors) {
+        EXPECT_LE(result.afterVolume, result.imageSectors - std::min<std::uint64_t>(result.imageSectors, *result.volumeSectors));
+    }
     EXPECT_EQ(Findings(result), c.findings);
     EXPECT_EQ(result.findingsLeftOut, 0u);
 }

@@ -1,5 +1,6 @@
 // Reading an image file by position: a raw image of a full disc reaches
-// past 4 GiB, and a cut-short one ends inside a read.
+// past 4 GiB, and a cut-short one ends inside a read. And opening it: only
+// what ends is opened for reading.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "case_name.h"
 #include "native_file.h"
@@ -64,6 +69,54 @@ TEST_P(ReadFileAtCases, GivesTheBytesThereAndNoMore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Positions, ReadFileAtCases, ::testing::ValuesIn(kReadAtCases), CaseName());
+
+// OpenFile's own guard: a FIFO would keep the reader waiting for a writer,
+// and a character device never ends. Its callers look at the path first, so
+// only a direct open reaches the guard.
+#ifndef _WIN32
+struct OpenCase {
+    const char* name;
+    std::string (*place)(const ScratchDir& dir); // what to open
+    bool opens;
+};
+
+std::string RegularFile(const ScratchDir& dir) {
+    WriteBytes(dir / "image.bin", PatternBytes(100));
+    return dir / "image.bin";
+}
+
+std::string Fifo(const ScratchDir& dir) {
+    const std::string path = dir / "image.fifo";
+    if (mkfifo(path.c_str(), 0644) != 0) ADD_FAILURE() << "cannot make " << path;
+    return path;
+}
+
+std::string CharacterDevice(const ScratchDir&) {
+    return "/dev/zero";
+}
+
+const OpenCase kOpenCases[] = {
+    {"RegularFile", RegularFile, true},
+    {"Fifo", Fifo, false},
+    {"CharacterDevice", CharacterDevice, false},
+};
+
+class OpenFileForReading : public ::testing::TestWithParam<OpenCase> {};
+
+TEST_P(OpenFileForReading, OpensOnlyARegularFile) {
+    ScratchDir dir("quarrow-open");
+    const std::string path = GetParam().place(dir);
+    std::FILE* file = OpenFile(path, "rb");
+    EXPECT_EQ(file != nullptr, GetParam().opens) << path;
+    if (file != nullptr) std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, OpenFileForReading, ::testing::ValuesIn(kOpenCases), CaseName());
+#else
+TEST(OpenFileForReading, OpensOnlyARegularFile) {
+    GTEST_SKIP() << "Windows has no FIFO or /dev/zero to open by name";
+}
+#endif
 
 } // namespace
 } // namespace quarrow::test
