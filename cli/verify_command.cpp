@@ -203,8 +203,8 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
 
     text += "\n";
     if (!result.volumeSectors && counts.damaged == 0) {
-        return text + "The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n"
-                      "Let the store client check (verify) the game's files, or copy the image again.\n";
+        return text + "The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n" +
+               kDamagedImageAdvice + "\n";
     }
     if (counts.repairable == 0 && counts.damaged == 0) {
         if (counts.unprotected == 0) return text + "Every sector is intact.\n";
@@ -216,13 +216,13 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
     }
     if (counts.damaged > 0) {
         if (!result.ownersKnown) {
-            text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n"
-                    "Let the store client check (verify) the game's files, or copy the image again.\n";
+            text += "Damaged sectors cannot be mended, and which files they belong to is unknown.\n";
+            text.append(kDamagedImageAdvice).append("\n");
         } else {
             switch (DamageReaches(result)) {
             case DamageReach::Import:
-                text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n"
-                        "Let the store client check (verify) the game's files, or copy the image again.\n";
+                text += "Damaged sectors cannot be mended: the files listed cannot be imported intact.\n";
+                text.append(kDamagedImageAdvice).append("\n");
                 break;
             case DamageReach::OtherRecords:
                 text += "Damaged sectors cannot be mended, but only files and folders that an import\n"

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "ascii_wide.h"
+#include "game_facts.h"
 #include "handles.h"
 #include "sources.h"
 #include "steam_library.h"
@@ -32,9 +34,16 @@ std::wstring ReadValueText(HKEY key, const wchar_t* valueName) {
 
 // Where the dialog looks, told as the user would write it.
 constexpr char kSteamPathValue[] = "HKEY_CURRENT_USER\\Software\\Valve\\Steam\\SteamPath";
-constexpr char kGogPathValue[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\GOG.com\\Games\\1207663463\\path";
-constexpr char kGogPathValue32[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207663463\\path";
+const std::string kGogPathValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + GogGameKey() + "\\path";
+const std::string kGogPathValue32 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + GogGameKey() + "\\path";
+// DATA\CRED1.PCX, below a drive's root.
+const std::string kDiscMarker = std::string(kDiscMarkerFolder) + "\\" + kDiscMarkerFile;
+
+// The game's facts as the wide Win32 calls take them.
+constexpr auto kGogVendorKeyWide = WidenAscii(kGogVendorKey);
+constexpr auto kGogGameIdWide = WidenAscii(kGogGameId);
+constexpr auto kImageNameWide = WidenAscii(kImageName);
+const std::wstring kDiscMarkerWide = WideFromUtf8(kDiscMarker);
 
 // The dialog's test: the image counts when a search for its path finds it.
 bool ImageExists(const std::wstring& path) {
@@ -74,14 +83,15 @@ using DriveTold = std::function<void(const std::wstring& root, UINT type, bool f
 // The "path" of the game's entry of the GOG client: the 64-bit view first,
 // below WOW6432Node when that gives nothing or an empty text.
 std::wstring ReadGogFolder(const ValueTold& told = {}) {
-    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
-    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
-                                                 L"Games",    L"1207663463",  L"path"};
+    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKeyWide.text, L"Games", kGogGameIdWide.text,
+                                               L"path"};
+    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKeyWide.text,
+                                                 L"Games",    kGogGameIdWide.text, L"path"};
     std::wstring folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame, std::size(kGame));
-    if (told) told(kGogPathValue, folder);
+    if (told) told(kGogPathValue.c_str(), folder);
     if (!folder.empty()) return folder;
     folder = ReadRegistryString(HKEY_LOCAL_MACHINE, kGame32, std::size(kGame32));
-    if (told) told(kGogPathValue32, folder);
+    if (told) told(kGogPathValue32.c_str(), folder);
     return folder;
 }
 
@@ -93,7 +103,7 @@ std::wstring ReadSteamPath(const ValueTold& told = {}) {
 }
 
 std::wstring GogImageIn(const std::wstring& folder) {
-    return folder + L"\\GAME.GOG";
+    return folder + L"\\" + kImageNameWide.text;
 }
 
 // The image below SteamPath with "/" turned into "\", or in the first further
@@ -104,7 +114,7 @@ std::wstring SteamImageBelow(std::wstring steamPath) {
     if (!Utf8FromWide(steamPath, utf8)) {
         // Not a name any file can have in UTF-8; the libraries are not
         // looked through, and the path is given as the registry has it.
-        return steamPath + L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG";
+        return steamPath + WideFromUtf8(SteamImagePathIn({}));
     }
     return WideFromUtf8(FindSteamImage(utf8));
 }
@@ -118,7 +128,7 @@ std::wstring ScanDrives(const DriveTold& told = {}) {
         const UINT type = GetDriveTypeW(root.c_str());
         if (type == DRIVE_UNKNOWN) continue;
         WIN32_FIND_DATAW found;
-        const bool holdsDisc = static_cast<bool>(win::StartFileSearch((root + L"DATA\\CRED1.PCX").c_str(), found));
+        const bool holdsDisc = static_cast<bool>(win::StartFileSearch((root + kDiscMarkerWide).c_str(), found));
         if (told) told(root, type, holdsDisc);
         if (holdsDisc) return root;
     }
@@ -163,7 +173,7 @@ private:
                 report.searched.push_back({place, PlaceOutcome::Found, ""});
                 report.path = place;
             } else {
-                report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no DATA\\CRED1.PCX"});
+                report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no " + kDiscMarker});
             }
         });
     }

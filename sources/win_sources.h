@@ -11,9 +11,6 @@
 
 namespace quarrow {
 
-// The key below SOFTWARE in which the GOG client registers its games.
-inline constexpr wchar_t kGogVendorKey[] = L"GOG.com";
-
 // Walks down from root through the keys names[0] .. names[count - 2] and
 // reads the value names[count - 1]. Each key is opened in the 64-bit view
 // first and, failing that, in the caller's own view. The value's data is read
