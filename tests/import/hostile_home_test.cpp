@@ -48,14 +48,6 @@ std::string Installed(const std::string& installPath) {
     return "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"" + installPath + "\"}]}";
 }
 
-// Heroic's list of the game in a document nested levels deep in all: the
-// list is two levels, and an array beside it holds levels - 1 arrays.
-std::string InstalledNested(int levels, const std::string& installPath) {
-    const std::string list = Installed(installPath);
-    const std::size_t deep = static_cast<std::size_t>(levels - 1);
-    return list.substr(0, list.size() - 1) + ", \"deep\": " + std::string(deep, '[') + std::string(deep, ']') + "}";
-}
-
 std::string SystemReg(const std::string& values) {
     return "WINE REGISTRY Version 2\n\n[Software\\\\GOG.com\\\\Games\\\\1207663463] 1700000000\n" + values + "\n";
 }
@@ -70,6 +62,20 @@ struct HostileHome {
 
 bool Fifo(FakeHost& host, const std::string& path) {
     return host.Fifo(path);
+}
+
+// The game in /games/TR, and Heroic's list of it in a document nested levels
+// deep in all: the list is two levels, and an array beside it holds
+// levels - 1 arrays.
+std::function<bool(FakeHost&)> NestedHeroicList(int levels) {
+    return [levels](FakeHost& host) {
+        host.PlantText("/games/TR/GAME.GOG", "image");
+        const std::string list = Installed("/games/TR");
+        const std::size_t deep = static_cast<std::size_t>(levels - 1);
+        host.PlantText(kHeroic, list.substr(0, list.size() - 1) + ", \"deep\": " + std::string(deep, '[') +
+                                    std::string(deep, ']') + "}");
+        return true;
+    };
 }
 
 const HostileHome kHomes[] = {
@@ -162,20 +168,10 @@ const HostileHome kHomes[] = {
      },
      "", {{kHeroic, PlaceOutcome::Malformed, "nested deeper"}}},
     // The depth limit itself: 64 levels are read, 65 refused.
-    {"HeroicListNested64Deep", SourceId::Gog,
-     [](FakeHost& host) {
-         host.PlantText("/games/TR/GAME.GOG", "image");
-         host.PlantText(kHeroic, InstalledNested(64, "/games/TR"));
-         return true;
-     },
-     "/games/TR/GAME.GOG", {{kHeroic, PlaceOutcome::Followed, "the game is in /games/TR"}}},
-    {"HeroicListNested65Deep", SourceId::Gog,
-     [](FakeHost& host) {
-         host.PlantText("/games/TR/GAME.GOG", "image");
-         host.PlantText(kHeroic, InstalledNested(65, "/games/TR"));
-         return true;
-     },
-     "", {{kHeroic, PlaceOutcome::Malformed, "nested deeper than 64 levels"}}},
+    {"HeroicListNested64Deep", SourceId::Gog, NestedHeroicList(64), "/games/TR/GAME.GOG",
+     {{kHeroic, PlaceOutcome::Followed, "the game is in /games/TR"}}},
+    {"HeroicListNested65Deep", SourceId::Gog, NestedHeroicList(65), "",
+     {{kHeroic, PlaceOutcome::Malformed, "nested deeper than 64 levels"}}},
     {"GameSettingsNestedWithoutEnd", SourceId::Gog,
      [](FakeHost& host) {
          host.PlantText(kGamesConfig + "1.json", "{\"1\": " + std::string(100, '[') + std::string(100, ']') + "}");
