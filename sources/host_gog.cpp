@@ -24,7 +24,7 @@ bool IsTheGame(const nlohmann::json& appName) {
 }
 
 // Heroic lists its GOG games in gog_store/installed.json:
-// {"installed": [{"appName": "1207663463", "install_path": "/home/deck/Games/Heroic/...", ...}]}.
+// {"installed": [{"appName": "<GOG id>", "install_path": "/home/deck/Games/Heroic/...", ...}]}.
 bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     const std::string listPath = HostJoin(configFolder, "gog_store/installed.json");
     std::string text;
