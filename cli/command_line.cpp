@@ -1,8 +1,10 @@
 #include "command_line.h"
 
+#include "quarrow_version.h"
+
 namespace quarrow::cli {
 
-const char* const kVersion = "1.1.0.1";
+const char* const kVersion = QUARROW_VERSION;
 
 const char* const kUsage =
     "Usage: quarrow [command] [options]\n"

@@ -24,4 +24,9 @@ std::string DescribeSectorFindings(const SectorFindings& findings);
 // "skipped data/LINK: not a regular file or folder"
 std::string DescribeSkip(const SkippedEntry& entry);
 
+// What to do about an image that cannot be imported intact, in the words the
+// README and the manual page show.
+inline constexpr char kDamagedImageAdvice[] =
+    "Let the store client check (verify) the game's files, or copy the image again.";
+
 } // namespace quarrow::cli

@@ -56,9 +56,7 @@ int FailedImport(const std::string& source, ExtractResult result, const ImportRe
     Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
          (track ? WhatWasTried(track->recognised) : std::string()));
     if (result == ExtractSectorDamaged) {
-        Fail("'quarrow verify " + source +
-             "' lists every damaged sector. Let the store client check the game's files, or copy the image "
-             "again.");
+        Fail("'quarrow verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
     }
     return 1;
 }

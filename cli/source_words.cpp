@@ -21,7 +21,7 @@ const char* SourceTitle(SourceId source) {
 }
 
 const char* SourceState(const SourceReport& report) {
-    return report.Found() ? "Ready to import" : "Not found";
+    return report.Found() ? kSourceReadyWords : kSourceNotFoundWords;
 }
 
 const char* OutcomeWords(PlaceOutcome outcome) {

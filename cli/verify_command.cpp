@@ -134,9 +134,6 @@ int ExitStatus(const VerifyResult& result) {
     return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
 }
 
-// Told wherever the image itself is at fault.
-const char* const kCopyAgain = "Let the store client check (verify) the game's files, or copy the image again.\n";
-
 // The volume's size against the image's, and whether the walk reached all
 // of it.
 std::string VolumeLines(const VerifyResult& result) {
@@ -199,12 +196,12 @@ std::string FindingLines(const VerifyResult& result) {
 std::string DamageWords(const VerifyResult& result) {
     if (!result.ownersKnown) {
         return std::string("Damaged sectors cannot be mended, and which files they belong to is unknown.\n") +
-               kCopyAgain;
+               kDamagedImageAdvice + "\n";
     }
     switch (DamageReaches(result)) {
     case DamageReach::Import:
         return std::string("Damaged sectors cannot be mended: the files listed cannot be imported intact.\n") +
-               kCopyAgain;
+               kDamagedImageAdvice + "\n";
     case DamageReach::OtherRecords:
         return "Damaged sectors cannot be mended, but only files and folders that an import\n"
                "does not take use them: an import is not affected. A faithful copy of the\n"
@@ -220,7 +217,7 @@ std::string Verdict(const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
     if (!result.volumeSectors && counts.damaged == 0) {
         return std::string("The image holds no readable ISO 9660 volume descriptor: it cannot be imported.\n") +
-               kCopyAgain;
+               kDamagedImageAdvice + "\n";
     }
     if (counts.repairable == 0 && counts.damaged == 0) {
         if (counts.unprotected == 0) return "Every sector is intact.\n";

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game_facts.h"
 #include "host_places.h"
 #include "host_sources.h"
 
@@ -59,12 +60,13 @@ std::vector<std::string> DiscMounts(std::string_view table) {
 // link: DATA a real folder, CRED1.PCX a regular file.
 bool LookAtMount(PlaceLog& log, const std::string& root) {
     if (!log.EnterFolder(root)) return false;
-    const std::string data = FindHostEntryIgnoringCase(log.Host(), root, "DATA", true, false);
-    if (!data.empty() && !FindHostEntryIgnoringCase(log.Host(), data, "CRED1.PCX", false, false).empty()) {
+    const std::string data = FindHostEntryIgnoringCase(log.Host(), root, kDiscMarkerFolder, true, false);
+    if (!data.empty() && !FindHostEntryIgnoringCase(log.Host(), data, kDiscMarkerFile, false, false).empty()) {
         log.Found(root);
         return true;
     }
-    log.Note(root, PlaceOutcome::ImageAbsent, "no DATA/CRED1.PCX as a folder and a file, not links");
+    log.Note(root, PlaceOutcome::ImageAbsent,
+             "no " + std::string(kDiscMarkerFolder) + "/" + kDiscMarkerFile + " as a folder and a file, not links");
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game_facts.h"
 #include "host_places.h"
 #include "host_sources.h"
 #include "settings_json.h"
@@ -11,20 +12,19 @@
 namespace quarrow {
 namespace {
 
-constexpr char kGameId[] = "1207663463";
 // Heroic's list is a few KiB for a large library.
 constexpr std::size_t kMaxInstalledBytes = 4 * 1024 * 1024;
 // A prefix's system.reg is a few MiB even with many programs installed.
 constexpr std::size_t kMaxRegistryBytes = 32 * 1024 * 1024;
 
 bool IsTheGame(const nlohmann::json& appName) {
-    if (appName.is_string()) return appName.get<std::string>() == kGameId;
-    if (appName.is_number_unsigned()) return std::to_string(appName.get<std::uint64_t>()) == kGameId;
+    if (appName.is_string()) return appName.get<std::string>() == kGogGameId;
+    if (appName.is_number_unsigned()) return std::to_string(appName.get<std::uint64_t>()) == kGogGameId;
     return false;
 }
 
 // Heroic lists its GOG games in gog_store/installed.json:
-// {"installed": [{"appName": "1207663463", "install_path": "/home/deck/Games/Heroic/...", ...}]}.
+// {"installed": [{"appName": "<GOG id>", "install_path": "/home/deck/Games/Heroic/...", ...}]}.
 bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     const std::string listPath = HostJoin(configFolder, "gog_store/installed.json");
     std::string text;
@@ -62,7 +62,7 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
             return false;
         }
         log.Note(listPath, PlaceOutcome::Followed, "the game is in " + folder);
-        return log.TryImage(HostJoin(folder, "GAME.GOG"));
+        return log.TryImage(HostJoin(folder, kImageName));
     }
     log.Note(listPath, PlaceOutcome::ImageAbsent, "the game is not among the installed ones");
     return false;
@@ -85,8 +85,7 @@ bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
     }
     std::string gamePath;
     RegistryTextResult result = RegistryTextResult::NoValue;
-    for (const char* key :
-         {"Software\\GOG.com\\Games\\1207663463", "Software\\Wow6432Node\\GOG.com\\Games\\1207663463"}) {
+    for (const std::string& key : {"Software\\" + GogGameKey(), "Software\\Wow6432Node\\" + GogGameKey()}) {
         result = ReadWineRegistryString(text, key, "path", gamePath);
         if (result == RegistryTextResult::Malformed || !gamePath.empty()) break;
     }
@@ -104,7 +103,7 @@ bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
         return false;
     }
     log.Note(registryPath, PlaceOutcome::Followed, "the game is in " + gamePath);
-    return log.TryImage(HostJoin(hostFolder, "GAME.GOG"));
+    return log.TryImage(HostJoin(hostFolder, kImageName));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <string>
 #include <vector>
 
+#include "game_facts.h"
 #include "host_places.h"
 #include "host_sources.h"
 #include "steam_library.h"
@@ -10,7 +11,7 @@ namespace {
 
 // libraryfolders.vdf is a few hundred bytes; anything past this is not one.
 constexpr std::size_t kMaxVdfBytes = 1024 * 1024;
-constexpr char kImageBelowLibrary[] = "steamapps/common/Tomb Raider (I)/GAME.GOG";
+const std::string kImageBelowLibrary = std::string("steamapps/common/") + kSteamGameFolder + "/" + kImageName;
 
 // Where Steam keeps its folder: the native client's links and folder, the
 // Flatpak and Snap packages, and macOS. Several usually lead to one folder.

@@ -41,6 +41,11 @@ struct SourceReport {
     bool Found() const { return !path.empty(); }
 };
 
+// A source's state in the words of the dialog's rows, which `quarrow status`
+// uses too.
+inline constexpr char kSourceReadyWords[] = "Ready to import";
+inline constexpr char kSourceNotFoundWords[] = "Not found";
+
 class SourceFinder {
 public:
     virtual ~SourceFinder() = default;

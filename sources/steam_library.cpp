@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "ascii_case.h"
+#include "game_facts.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -154,7 +155,7 @@ std::vector<std::string> ParseSteamLibraryFolders(std::string_view vdfText, bool
 
 std::string SteamImagePathIn(const std::string& folder) {
     std::string path = WithoutTrailingSeparators(folder);
-    for (const char* part : {"steamapps", "common", "Tomb Raider (I)", "GAME.GOG"}) {
+    for (const char* part : {"steamapps", "common", kSteamGameFolder, kImageName}) {
         path.push_back(kPathSeparator);
         path.append(part);
     }

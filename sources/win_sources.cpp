@@ -5,8 +5,10 @@
 #include <iterator>
 #include <memory>
 
+#include "ascii_wide.h"
 #include "drives.h"
 #include "file_search.h"
+#include "game_facts.h"
 #include "registry.h"
 #include "sources.h"
 #include "steam_library.h"
@@ -18,9 +20,16 @@ namespace {
 
 // Where the dialog looks, told as the user would write it.
 constexpr char kSteamPathValue[] = "HKEY_CURRENT_USER\\Software\\Valve\\Steam\\SteamPath";
-constexpr char kGogPathValue[] = "HKEY_LOCAL_MACHINE\\SOFTWARE\\GOG.com\\Games\\1207663463\\path";
-constexpr char kGogPathValue32[] =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\GOG.com\\Games\\1207663463\\path";
+const std::string kGogPathValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + GogGameKey() + "\\path";
+const std::string kGogPathValue32 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + GogGameKey() + "\\path";
+// DATA\CRED1.PCX, below a drive's root.
+const std::string kDiscMarker = std::string(kDiscMarkerFolder) + "\\" + kDiscMarkerFile;
+
+// The game's facts as the wide Win32 calls take them.
+constexpr auto kGogVendorKeyWide = WidenAscii(kGogVendorKey);
+constexpr auto kGogGameIdWide = WidenAscii(kGogGameId);
+constexpr auto kImageNameWide = WidenAscii(kImageName);
+const std::wstring kDiscMarkerWide = WideFromUtf8(kDiscMarker);
 
 // The dialog's test: the image counts when a search for its path finds it.
 bool ImageExists(const std::wstring& path) {
@@ -60,14 +69,15 @@ using DriveTold = std::function<void(const std::wstring& root, bool mounted, boo
 // The "path" of the game's entry of the GOG client: the 64-bit view first,
 // below WOW6432Node when that gives nothing or an empty text.
 std::wstring ReadGogFolder(const ValueTold& told = {}) {
-    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKey, L"Games", L"1207663463", L"path"};
-    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKey,
-                                                 L"Games",    L"1207663463",  L"path"};
+    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKeyWide.text, L"Games", kGogGameIdWide.text,
+                                               L"path"};
+    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKeyWide.text,
+                                                 L"Games",    kGogGameIdWide.text, L"path"};
     std::wstring folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame, std::size(kGame));
-    if (told) told(kGogPathValue, folder);
+    if (told) told(kGogPathValue.c_str(), folder);
     if (!folder.empty()) return folder;
     folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame32, std::size(kGame32));
-    if (told) told(kGogPathValue32, folder);
+    if (told) told(kGogPathValue32.c_str(), folder);
     return folder;
 }
 
@@ -79,7 +89,7 @@ std::wstring ReadSteamPath(const ValueTold& told = {}) {
 }
 
 std::wstring GogImageIn(const std::wstring& folder) {
-    return folder + L"\\GAME.GOG";
+    return folder + L"\\" + kImageNameWide.text;
 }
 
 // The image below SteamPath with "/" turned into "\", or in the first further
@@ -90,7 +100,7 @@ std::wstring SteamImageBelow(std::wstring steamPath) {
     if (!Utf8FromWide(steamPath, utf8)) {
         // Not a name any file can have in UTF-8; the libraries are not
         // looked through, and the path is given as the registry has it.
-        return steamPath + L"\\steamapps\\common\\Tomb Raider (I)\\GAME.GOG";
+        return steamPath + WideFromUtf8(SteamImagePathIn({}));
     }
     return WideFromUtf8(FindSteamImage(utf8));
 }
@@ -99,7 +109,7 @@ std::wstring SteamImageBelow(std::wstring steamPath) {
 // empty. Drives without a medium are passed over without a system prompt.
 std::wstring ScanDrives(const DriveTold& told = {}) {
     return FirstDriveWhere([&told](const std::wstring& root, bool mounted) {
-        const bool holdsDisc = FileSearchFinds(root + L"DATA\\CRED1.PCX");
+        const bool holdsDisc = FileSearchFinds(root + kDiscMarkerWide);
         if (told) told(root, mounted, holdsDisc);
         return holdsDisc;
     });
@@ -143,7 +153,7 @@ private:
                 report.searched.push_back({place, PlaceOutcome::Found, ""});
                 report.path = place;
             } else {
-                report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no DATA\\CRED1.PCX"});
+                report.searched.push_back({place, PlaceOutcome::ImageAbsent, "no " + kDiscMarker});
             }
         });
     }

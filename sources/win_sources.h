@@ -8,9 +8,6 @@
 
 namespace quarrow {
 
-// The key below SOFTWARE in which the GOG client registers its games.
-inline constexpr wchar_t kGogVendorKey[] = L"GOG.com";
-
 // SteamPath of the Steam client with "/" turned into "\", followed by
 // "\steamapps\common\Tomb Raider (I)\GAME.GOG". When no image is there, the
 // further Steam libraries are looked through and the first that holds the

@@ -1,7 +1,13 @@
 #include "import_state.h"
 
+#include "ascii_wide.h"
+#include "sources.h"
+
 namespace quarrow {
 namespace {
+
+constexpr auto kNotFoundText = WidenAscii(kSourceNotFoundWords);
+constexpr auto kReadyText = WidenAscii(kSourceReadyWords);
 
 RowView ComputeRow(ImportState state, bool anyImporting) {
     return RowView{StatusText(state), state == Importing, state != NotFound && !anyImporting};
@@ -11,8 +17,8 @@ RowView ComputeRow(ImportState state, bool anyImporting) {
 
 const wchar_t* StatusText(ImportState state) {
     switch (state) {
-    case NotFound: return L"Not found";
-    case Ready: return L"Ready to import";
+    case NotFound: return kNotFoundText.text;
+    case Ready: return kReadyText.text;
     case Importing: return L"Importing files";
     case Imported: return L"Files imported";
     case Failed: return L"Import failed";

@@ -34,6 +34,7 @@ const std::string kHeroic = "/home/deck/.config/heroic/gog_store/installed.json"
 const std::string kGamesConfig = "/home/deck/.config/heroic/GamesConfig/";
 const std::string kPrefix = "/home/deck/prefix";
 const std::string kRegistry = kPrefix + "/system.reg";
+const std::string kLutrisGames = "/home/deck/.local/share/lutris/games/";
 
 std::string Vdf(const std::vector<std::string>& libraries) {
     std::string text = "\"libraryfolders\"\n{\n";
@@ -61,6 +62,20 @@ struct HostileHome {
 
 bool Fifo(FakeHost& host, const std::string& path) {
     return host.Fifo(path);
+}
+
+// The game in /games/TR, and Heroic's list of it in a document nested levels
+// deep in all: the list is two levels, and an array beside it holds
+// levels - 1 arrays.
+std::function<bool(FakeHost&)> NestedHeroicList(int levels) {
+    return [levels](FakeHost& host) {
+        host.PlantText("/games/TR/GAME.GOG", "image");
+        const std::string list = Installed("/games/TR");
+        const std::size_t deep = static_cast<std::size_t>(levels - 1);
+        host.PlantText(kHeroic, list.substr(0, list.size() - 1) + ", \"deep\": " + std::string(deep, '[') +
+                                    std::string(deep, ']') + "}");
+        return true;
+    };
 }
 
 const HostileHome kHomes[] = {
@@ -134,12 +149,29 @@ const HostileHome kHomes[] = {
          return true;
      },
      "", {{kHeroic, PlaceOutcome::PassedOver, "16.0 MiB"}}},
+    // A Lutris game file is told of when it is passed over, and the search
+    // goes on to the next one.
+    {"HugeLutrisGameFile", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kLutrisGames + "a-huge.yml", 2 << 20);
+         host.PlantText(kLutrisGames + "b-galaxy.yml", "game:\n  prefix: /srv/wine/galaxy\n");
+         host.PlantText("/srv/wine/galaxy/system.reg", SystemReg("\"path\"=\"C:\\\\TR\""));
+         host.PlantText("/srv/wine/galaxy/drive_c/TR/GAME.GOG", "image");
+         return host.Link("/srv/wine/galaxy/dosdevices/c:", "../drive_c");
+     },
+     "/srv/wine/galaxy/dosdevices/c:/TR/GAME.GOG",
+     {{kLutrisGames + "a-huge.yml", PlaceOutcome::PassedOver, "2.0 MiB, larger than such a file is"}}},
     {"HeroicListNestedWithoutEnd", SourceId::Gog,
      [](FakeHost& host) {
          host.PlantText(kHeroic, std::string(1 << 20, '['));
          return true;
      },
      "", {{kHeroic, PlaceOutcome::Malformed, "nested deeper"}}},
+    // The depth limit itself: 64 levels are read, 65 refused.
+    {"HeroicListNested64Deep", SourceId::Gog, NestedHeroicList(64), "/games/TR/GAME.GOG",
+     {{kHeroic, PlaceOutcome::Followed, "the game is in /games/TR"}}},
+    {"HeroicListNested65Deep", SourceId::Gog, NestedHeroicList(65), "",
+     {{kHeroic, PlaceOutcome::Malformed, "nested deeper than 64 levels"}}},
     {"GameSettingsNestedWithoutEnd", SourceId::Gog,
      [](FakeHost& host) {
          host.PlantText(kGamesConfig + "1.json", "{\"1\": " + std::string(100, '[') + std::string(100, ']') + "}");
