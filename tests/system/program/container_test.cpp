@@ -1,7 +1,9 @@
-// Disc images in the containers rippers write, as a user hands them to
-// quarrow: install, list and verify read each. Where Debian packages a
-// reader of the container (bchunk, ccd2iso), it reads the test writer's
-// output too, so the writer answers to a real tool and not only to ours.
+// Disc images in every container rippers write (cue sheets, 2448-byte
+// sectors, a header before the data, CloneCD, Nero, Alcohol, ECM), as a user
+// hands them to quarrow: install, list and verify read each, from one table.
+// Where Debian packages a reader of the container (bchunk, ccd2iso, nrg2iso,
+// mdf2iso, iat), it reads the test writer's output too, so the writer
+// answers to real tools and not only to our reader.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 
 #include "case_name.h"
 #include "container_fixture.h"
+#include "container_writer.h"
 #include "image_writer.h"
 #include "imported_game.h"
 #include "scratch_dir.h"
@@ -62,34 +65,122 @@ TEST(Ccd2isoReadsTheWriter, ImgGivesTheImageTheWriterStartedFrom) {
     EXPECT_EQ(ReadBytes(scratch / "out.iso"), Plain());
 }
 
+// A tool's output from the writer's image: it must begin with the image
+// the writer started from; what a tool copies on behind the track (the
+// audio, Nero's chunk list) is its own affair.
+void ExpectStartsWithPlain(const std::string& path) {
+    const Bytes out = ReadBytes(path);
+    ASSERT_GE(out.size(), Plain().size());
+    EXPECT_TRUE(std::equal(Plain().begin(), Plain().end(), out.begin()));
+}
+
+TEST(Nrg2isoReadsTheWriter, BothFootersGiveTheImageTheWriterStartedFrom) {
+    if (!IsInstalled(QUARROW_NRG2ISO)) GTEST_SKIP() << "nrg2iso is not installed";
+    for (const NeroFooter footer : {NeroFooter::Nero, NeroFooter::Ner5}) {
+        SCOPED_TRACE(footer == NeroFooter::Nero ? "NERO" : "NER5");
+        ScratchDir scratch("quarrow-nrg2iso");
+        WriteBytes(scratch / "game.nrg", WriteNeroImage(Plain(), {footer, NeroWriting::DiscAtOnce,
+                                                                  StoredSectors::UserData, false}));
+        const RunResult run = RunProgram(QUARROW_NRG2ISO, {"game.nrg", "out.iso"}, scratch.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        ExpectStartsWithPlain(scratch / "out.iso");
+    }
+}
+
+// mdf2iso 0.3.1 reads raw Mode 1 alone: it copies Mode 2 sectors from the
+// wrong byte and calls 2448-byte ones an unknown format. iat reads those.
+TEST(Mdf2isoReadsTheWriter, RawMdfGivesTheImageTheWriterStartedFrom) {
+    if (!IsInstalled(QUARROW_MDF2ISO)) GTEST_SKIP() << "mdf2iso is not installed";
+    for (const StoredSectors stored : {StoredSectors::RawMode1}) {
+        SCOPED_TRACE(static_cast<int>(stored));
+        ScratchDir scratch("quarrow-mdf2iso");
+        const AlcoholImage image = WriteAlcoholImage(Plain(), stored);
+        WriteBytes(scratch / "game.mds", image.mds);
+        WriteBytes(scratch / "game.mdf", image.mdf);
+        const RunResult run = RunProgram(QUARROW_MDF2ISO, {"game.mdf", "out.iso"}, scratch.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+        ExpectStartsWithPlain(scratch / "out.iso");
+    }
+}
+
+TEST(IatReadsTheWriter, NeroAndAlcoholImagesGiveTheImageTheWriterStartedFrom) {
+    if (!IsInstalled(QUARROW_IAT)) GTEST_SKIP() << "iat is not installed";
+    for (const StoredSectors stored : {StoredSectors::UserData, StoredSectors::RawMode1, StoredSectors::RawMode2,
+                                       StoredSectors::RawMode1Sub}) {
+        SCOPED_TRACE(static_cast<int>(stored));
+        ScratchDir scratch("quarrow-iat");
+        WriteBytes(scratch / "game.nrg", WriteNeroImage(Plain(), {NeroFooter::Ner5, NeroWriting::TrackAtOnce, stored, false}));
+        WriteBytes(scratch / "game.mdf", WriteAlcoholImage(Plain(), stored).mdf);
+        for (const char* name : {"game.nrg", "game.mdf"}) {
+            SCOPED_TRACE(name);
+            const RunResult run = RunProgram(QUARROW_IAT, {name, "out.iso"}, scratch.Path());
+            ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+            ExpectStartsWithPlain(scratch / "out.iso");
+        }
+    }
+}
+
 struct ContainerCase {
     const char* name;
     Tree (*plant)();
     const char* named;
     const char* layout; // what verify says of the layout
     const char* note;   // what install says on stderr; "" for nothing
+    int behind;         // what verify counts after the volume; -1 where it judges no sector
 };
+
+Tree NeroTree(NeroFooter footer, NeroWriting writing, StoredSectors stored) {
+    return Tree{{"game.nrg", WriteNeroImage(Plain(), {footer, writing, stored, false})}};
+}
+
+Tree AlcoholTree(StoredSectors stored, bool audioFirst) {
+    const AlcoholImage image = WriteAlcoholImage(Plain(), stored, audioFirst);
+    return Tree{{"game.mds", image.mds}, {"Game.MDF", image.mdf}};
+}
 
 const ContainerCase kContainers[] = {
     {"CueOneBin",
      [] { return Tree{{"game.cue", Text(Sheet("game.bin", "MODE1/2352"))}, {"game.bin", Join(Raw(1), AudioSectors(kAudio))}}; },
-     "game.cue", "raw 2352-byte sectors, Mode 1 (cue sheet)", ""},
+     "game.cue", "raw 2352-byte sectors, Mode 1 (cue sheet)", "", 0},
     {"CueWrittenOnWindows",
      [] {
          return Tree{{"game.cue", Text(Sheet("D:\\Rips\\GAME.BIN", "MODE2/2352"))},
                      {"Game.Bin", Join(Raw(2), AudioSectors(kAudio))}};
      },
-     "game.cue", "Mode 2 Form 1 (cue sheet)", "names \"D:\\Rips\\GAME.BIN\"; reading "},
+     "game.cue", "Mode 2 Form 1 (cue sheet)", "names \"D:\\Rips\\GAME.BIN\"; reading ", 0},
     {"CloneCd",
      [] {
          return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors(), {kAudio}))},
                      {"game.img", Join(Raw(1), AudioSectors(150 + kAudio))}};
      },
-     "game.img", "Mode 1 (CloneCD image)", ""},
+     "game.img", "Mode 1 (CloneCD image)", "", 0},
     {"Subchannel", [] { return Tree{{"game.bin", WithSubchannel(Raw(1))}}; }, "game.bin",
-     "raw 2448-byte sectors with subchannel, Mode 1", ""},
+     "raw 2448-byte sectors with subchannel, Mode 1", "", 0},
     {"HeaderBeforeTheData", [] { return Tree{{"game.bin", Join(PatternBytes(4096, 3), Raw(1))}}; }, "game.bin",
-     "raw 2352-byte sectors, Mode 1", "begins 4096 bytes into"},
+     "raw 2352-byte sectors, Mode 1", "begins 4096 bytes into", 0},
+    {"NeroV1DiscAtOnce", [] { return NeroTree(NeroFooter::Nero, NeroWriting::DiscAtOnce, StoredSectors::RawMode1); },
+     "game.nrg", "raw 2352-byte sectors, Mode 1 (Nero image)", "", 0},
+    {"NeroV2TrackAtOnce", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::TrackAtOnce, StoredSectors::RawMode2Sub); },
+     "game.nrg", "raw 2448-byte sectors with subchannel, Mode 2 Form 1 (Nero image)", "", 0},
+    {"NeroV2UserData", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::UserData); },
+     "game.nrg", "plain 2048-byte sectors", "", -1},
+    {"AlcoholDescriptor", [] { return AlcoholTree(StoredSectors::RawMode1, false); }, "game.mds",
+     "raw 2352-byte sectors, Mode 1 (Alcohol image)", "", 0},
+    {"AlcoholAudioFirst", [] { return AlcoholTree(StoredSectors::RawMode2, true); }, "game.mds",
+     "Mode 2 Form 1 (Alcohol image)", "", 0},
+    {"AlcoholImageFileGiven", [] { return AlcoholTree(StoredSectors::RawMode1Sub, false); }, "Game.MDF",
+     "raw 2448-byte sectors with subchannel, Mode 1 (Alcohol image)", "", 0},
+    {"MdfAlone",
+     [] { return Tree{{"game.mdf", WriteAlcoholImage(Plain(), StoredSectors::RawMode1Sub).mdf}}; }, "game.mdf",
+     "raw 2448-byte sectors with subchannel, Mode 1", "", 20},
+    {"EcmOfRawMode1", [] { return Tree{{"game.bin.ecm", PackEcm(WrapRawMode1(Plain()))}}; }, "game.bin.ecm",
+     "ECM-packed image", "", -1},
+    {"EcmOfRawMode2", [] { return Tree{{"game.ecm", PackEcm(WrapRawMode2Form1(Plain()))}}; }, "game.ecm",
+     "ECM-packed image", "", -1},
+    {"EcmOfSubchannel",
+     [] { return Tree{{"game.ecm", PackEcm(StoreSectors(Plain(), StoredSectors::RawMode2Sub))}}; }, "game.ecm",
+     "ECM-packed image", "", -1},
+    {"EcmOfPlainIso", [] { return Tree{{"game.iso.ecm", PackEcm(Plain())}}; }, "game.iso.ecm", "ECM-packed image", "", -1},
 };
 
 class Containers : public ::testing::TestWithParam<ContainerCase> {};
@@ -121,12 +212,14 @@ TEST_P(Containers, InstallListAndVerifyReadThem) {
     EXPECT_EQ(list.exitCode, 0) << list.err;
     EXPECT_NE(list.out.find("DATA/SUB/MAP.DAT;1"), std::string::npos) << list.out;
 
-    // The audio behind the data track is no part of it: every sector judged is intact.
+    // The audio behind the data track is no part of it: every sector judged
+    // is intact. An .mdf alone is read as sectors to its end, audio and all.
     const RunResult verify = Quarrow({"verify", image}, scratch.Path());
     EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
     EXPECT_NE(verify.out.find(c.layout), std::string::npos) << verify.out;
+    if (c.behind < 0) return;
     EXPECT_NE(verify.out.find("Volume:  " + std::to_string(DataSectors()) + " sectors (the image has " +
-                              std::to_string(DataSectors()) + ")"),
+                              std::to_string(DataSectors() + static_cast<std::uint32_t>(c.behind)) + ")"),
               std::string::npos)
         << verify.out;
 }
@@ -153,6 +246,43 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
         const std::vector<std::string> lines = Lines(run.err);
         ASSERT_EQ(lines.size(), 1u) << run.err;
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
+    }
+}
+
+TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
+    ScratchDir scratch("quarrow-container");
+    WriteBytes(scratch / "game.bin.ecm", PackEcm(WrapRawMode1(Plain())));
+    const RunResult verify = Quarrow({"verify", "game.bin.ecm"}, scratch.Path());
+    EXPECT_EQ(verify.exitCode, 0);
+    EXPECT_NE(verify.out.find("packed (ECM) without its sector codes"), std::string::npos) << verify.out;
+    std::filesystem::create_directory(scratch / "dest");
+    const RunResult install = Quarrow({"install", "game.bin.ecm", "--dest", "dest", "--verify"}, scratch.Path());
+    EXPECT_EQ(install.exitCode, 0);
+    EXPECT_NE(install.out.find("without its sector codes: importing without checks"), std::string::npos) << install.out;
+}
+
+TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
+    ScratchDir scratch("quarrow-container");
+    Bytes nero = WriteNeroImage(Plain(), {});
+    nero[nero.size() - 1] ^= 0x40; // the chunk list's offset, spoilt
+    WriteBytes(scratch / "bad.nrg", nero);
+    Bytes ecm = PackEcm(WrapRawMode1(Plain()));
+    ecm.resize(ecm.size() / 2);
+    WriteBytes(scratch / "cut.ecm", ecm);
+    const AlcoholImage alcohol = WriteAlcoholImage(Plain(), StoredSectors::RawMode1);
+    WriteBytes(scratch / "lonely.mds", alcohol.mds);
+    struct Case {
+        const char* image;
+        const char* why;
+    };
+    for (const Case& c : {Case{"bad.nrg", "the Nero image"}, Case{"cut.ecm", "cut short"},
+                          Case{"lonely.mds", "lonely.mdf of the Alcohol descriptor"}}) {
+        SCOPED_TRACE(c.image);
+        std::filesystem::remove_all(scratch / "dest");
+        std::filesystem::create_directory(scratch / "dest");
+        const RunResult run = Quarrow({"install", c.image, "--dest", "dest"}, scratch.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
 }
 
