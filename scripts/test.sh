@@ -3,7 +3,7 @@
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run, the
 #   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
 #   per run), the 32-bit Windows release, which cannot run here but whose
-#   resources are checked, the core tests cross-built for 64-bit ARM and run
+#   resources are checked, the unit tests cross-built for 64-bit ARM and run
 #   under qemu, the release packages, whose listings are checked (the .deb
 #   also installed into a scratch root and checked by lintian), and the
 #   plain release build a packager makes, without presets. The native tests
@@ -30,9 +30,9 @@ xvfb-run -a cmake --workflow --preset win64
 
 echo "== Windows i686 release (built, its resources checked under Wine)"
 cmake --workflow --preset win32
-wine build/win64/tests/dialog/quarrow_resource_tests.exe "$PWD/build/win32/ui/Quarrow.exe"
+wine build/win64/tests/system/dialog/quarrow_resource_tests.exe "$PWD/build/win32/ui/Quarrow.exe"
 
-echo "== Linux aarch64 (cross-built, core tests under qemu)"
+echo "== Linux aarch64 (cross-built, unit tests under qemu)"
 cmake --workflow --preset arm64
 
 echo "== packages"

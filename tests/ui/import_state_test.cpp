@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "../core/case_name.h"
+#include "case_name.h"
 #include "import_state.h"
 
 namespace quarrow::test {

@@ -1,0 +1,156 @@
+// The ECM stream: it unpacks to the very bytes packed, rebuilds codes that
+// check intact, and a hostile or cut stream reads up to its break and says
+// why.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "case_name.h"
+#include "container_image_fixture.h"
+#include "ecm_image.h"
+#include "sector_check.h"
+
+namespace quarrow::test {
+namespace {
+
+std::unique_ptr<EcmStream> StreamOver(const Bytes& ecm) {
+    return std::make_unique<EcmStream>(std::make_unique<MemoryByteSource>(ecm.data(), ecm.size()));
+}
+
+Bytes ReadAll(EcmStream& stream, std::size_t size) {
+    Bytes out(size + 100, 0xA5);
+    out.resize(stream.Read(0, out.size(), out.data()));
+    return out;
+}
+
+// A Mode 2 image with one Form 2 sector and one damaged sector among Form 1.
+Bytes MixedMode2(const Bytes& plain) {
+    Bytes raw = WrapRawMode2Form1(plain);
+    std::uint8_t* form2 = raw.data() + 20 * kRawSectorSize;
+    form2[18] = form2[22] = 0x20; // submode: Form 2
+    WriteSectorCodes(form2, SectorMode::Mode2);
+    DamageSector(raw, 21, SectorDamage::OneByte);
+    return raw;
+}
+
+struct EcmCase {
+    const char* name;
+    Bytes (*file)(const Bytes& plain);
+    double packedAtMost; // of the file's size: proof that sectors were packed
+};
+
+const EcmCase kEcmCases[] = {
+    {"RawMode1", WrapRawMode1, 0.9},
+    {"RawMode1Damaged",
+     [](const Bytes& plain) {
+         Bytes raw = WrapRawMode1(plain);
+         DamageSector(raw, 17, SectorDamage::OneByte);
+         DamageSector(raw, 30, SectorDamage::NoCodes);
+         return raw;
+     },
+     0.9},
+    {"MixedMode2", MixedMode2, 0.9},
+    {"Subchannel", [](const Bytes& plain) { return StoreSectors(plain, StoredSectors::RawMode1Sub); }, 0.9},
+    {"PlainIso", [](const Bytes& plain) { return plain; }, 1.01},
+    {"Empty", [](const Bytes&) { return Bytes{}; }, 100},
+};
+
+class EcmRoundTrip : public ::testing::TestWithParam<EcmCase> {};
+
+TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
+    const Bytes file = GetParam().file(GameImage());
+    const Bytes ecm = PackEcm(file);
+    EXPECT_LE(ecm.size(), GetParam().packedAtMost * static_cast<double>(file.size()) + 16);
+    auto stream = StreamOver(ecm);
+    EXPECT_EQ(stream->Size(), file.size());
+    EXPECT_EQ(ReadAll(*stream, file.size()), file);
+    EXPECT_EQ(stream->Error(), "");
+
+    // Backwards, in odd pieces that cut sectors anywhere.
+    auto fresh = StreamOver(ecm);
+    for (std::size_t end = file.size(); end > 0;) {
+        const std::size_t length = std::min<std::size_t>(end, 1237);
+        Bytes piece(length);
+        ASSERT_EQ(fresh->Read(end - length, length, piece.data()), length);
+        ASSERT_EQ(0, std::memcmp(piece.data(), file.data() + end - length, length)) << "at " << end - length;
+        end -= length;
+    }
+    EXPECT_LE(fresh->IndexEntries(), file.size() / 65536 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, EcmRoundTrip, ::testing::ValuesIn(kEcmCases), CaseName());
+
+TEST(EcmImage, RebuildsCodesThatCheckIntactAndReadsUserDataThroughTheReader) {
+    const Bytes plain = GameImage();
+    const Bytes ecm = PackEcm(WrapRawMode1(plain));
+    auto stream = StreamOver(ecm);
+    unsigned char sector[kRawSectorSize];
+    for (std::uint32_t s = 0; s < plain.size() / kSector; s += 7) {
+        ASSERT_EQ(stream->Read(std::uint64_t{s} * kRawSectorSize, kRawSectorSize, sector), kRawSectorSize);
+        EXPECT_EQ(CheckSector(sector, s, SectorMode::Mode1, SectorContext{}).kind, SectorKind::Intact) << "sector " << s;
+    }
+    EcmReader reader(StreamOver(ecm), 0, kRawMode1Layout);
+    Bytes out(plain.size() + 10, 0);
+    EXPECT_EQ(reader.Read(0, static_cast<std::uint32_t>(out.size()), out.data()), plain.size());
+    out.resize(plain.size());
+    EXPECT_EQ(out, plain);
+}
+
+// Hostile streams: a reason, the bytes before the break, nothing after.
+struct HostileEcm {
+    const char* name;
+    Bytes stream;
+    const char* error;
+    std::size_t readable; // unpacked bytes before the break
+};
+
+Bytes Ecm(std::initializer_list<std::uint8_t> runs) {
+    Bytes bytes{'E', 'C', 'M', 0};
+    bytes.insert(bytes.end(), runs);
+    return bytes;
+}
+
+const HostileEcm kHostileEcm[] = {
+    // Three literal bytes, then a count of 2^32 - 2 sectors: past 2^31.
+    {"RunCountOverflows", Ecm({0x08, 'a', 'b', 'c', 0xF9, 0xFF, 0xFF, 0xFF, 0x7F}), "overflows", 3},
+    {"RunCountOf2To31", Ecm({0xFD, 0xFF, 0xFF, 0xFF, 0x1F}), "overflows", 0},
+    {"RunHeaderOfSixBytes", Ecm({0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), "past 5 bytes", 0},
+    {"CutInAPayload", Ecm({0x0C, 'a', 'b'}), "cut short in the run", 0},
+    {"CutInARunHeader", Ecm({0x04, 'a', 'b', 0x80}), "cut short in a run header", 2},
+    {"NoEndMark", Ecm({0x04, 'a', 'b'}), "end mark is missing", 2},
+    {"LiteralClaims2GiB", Ecm({0xFC, 0xFF, 0xFF, 0xFF, 0x03, 'x'}), "cut short in the run", 0},
+    {"SectorsClaimedBeyondTheFile", Ecm({0x05, 1, 2, 3}), "cut short in the run", 0},
+    {"NoMagic", Bytes{'E', 'C', 'X', 0, 0x00, 'a'}, "not an ECM image", 0},
+};
+
+class HostileEcmTest : public ::testing::TestWithParam<HostileEcm> {};
+
+TEST_P(HostileEcmTest, ReadsUpToTheBreakAndSaysWhy) {
+    const HostileEcm& c = GetParam();
+    auto stream = StreamOver(c.stream);
+    Bytes out(4096, 0);
+    EXPECT_EQ(stream->Read(0, out.size(), out.data()), c.readable);
+    EXPECT_NE(stream->Error().find(c.error), std::string::npos) << stream->Error();
+    EXPECT_FALSE(stream->Size());
+    // Asked again, far off: still nothing, still no read outside the bytes.
+    EXPECT_EQ(stream->Read(1u << 30, 16, out.data()), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, HostileEcmTest, ::testing::ValuesIn(kHostileEcm), CaseName());
+
+TEST(EcmImage, ATruncatedImageReadsUpToItsCut) {
+    const Bytes file = WrapRawMode1(GameImage());
+    Bytes ecm = PackEcm(file);
+    ecm.resize(ecm.size() / 2);
+    auto stream = StreamOver(ecm);
+    Bytes out(file.size(), 0);
+    const std::size_t got = stream->Read(0, out.size(), out.data());
+    // The run is refused whole: it claims more sectors than the file holds.
+    EXPECT_EQ(got, 0u);
+    EXPECT_NE(stream->Error().find("cut short"), std::string::npos);
+}
+
+} // namespace
+} // namespace quarrow::test
