@@ -22,13 +22,7 @@ namespace quarrow {
 
 namespace {
 
-// CreateFileW's handle: INVALID_HANDLE_VALUE when empty, CloseHandle.
-struct FileHandleTraits {
-    using Type = HANDLE;
-    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void Close(Type handle) noexcept { CloseHandle(handle); }
-};
-using FileHandle = win::UniqueHandle<FileHandleTraits>;
+using win::FileHandle;
 
 // A reparse point (symbolic link, junction, mount point) is never followed.
 constexpr DWORD kOpenOptions = FILE_FLAG_OPEN_REPARSE_POINT;

@@ -11,6 +11,8 @@
 // windows.h names ReplaceFileW so; ours is another function.
 #undef ReplaceFile
 
+#include "handles.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -112,14 +114,11 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 
 bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity) {
 #ifdef _WIN32
-    const HANDLE file = CreateFileW(NativePath(utf8Path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const win::FileHandle file(CreateFileW(NativePath(utf8Path).c_str(), 0,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
-    CloseHandle(file);
-    if (!ok) return false;
+    if (!file || !GetFileInformationByHandle(file.Get(), &info)) return false;
     identity.volume = info.dwVolumeSerialNumber;
     identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
     return true;
@@ -157,10 +156,10 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
     text.clear();
     SmallFile out;
 #ifdef _WIN32
-    const HANDLE file =
+    win::FileHandle file(
         CreateFileW(NativePath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
         const DWORD error = GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         out.result = missing ? SmallFileResult::Missing : SmallFileResult::Failed;
@@ -169,25 +168,23 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
         return out;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
-        CloseHandle(file);
+    if (GetFileType(file.Get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.Get(), &info)) {
         out.result = SmallFileResult::NotAFile;
         out.kind = "a device";
         return out;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
         out.result = SmallFileResult::NotAFile;
         out.kind = "a folder";
         return out;
     }
     out.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    const auto readBlock = [file](char* buffer, std::size_t size) -> std::int64_t {
+    const auto readBlock = [&file](char* buffer, std::size_t size) -> std::int64_t {
         DWORD got = 0;
-        if (!ReadFile(file, buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
+        if (!ReadFile(file.Get(), buffer, static_cast<DWORD>(size), &got, nullptr)) return -1;
         return got;
     };
-    const auto closeFile = [file] { CloseHandle(file); };
+    const auto closeFile = [&file] { file.Reset(); };
 #else
     struct stat info;
     const int fd = OpenForReading(utf8Path, info);
