@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "native_file.h"
-#include "source_folder.h"
 
 namespace quarrow::cli {
 namespace {
@@ -20,7 +19,7 @@ enum class Presence { Absent, Folder, Link, Other };
 // system for the name finds it as the import's writes would, in whatever
 // letter case the file system compares.
 Presence LookAt(const std::string& path) {
-    FolderIdentity identity;
+    FileIdentity identity;
     if (IdentifyFolder(path, identity)) return Presence::Folder;
     std::error_code error;
     const fs::file_status status = fs::symlink_status(NativePath(path), error);

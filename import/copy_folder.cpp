@@ -54,7 +54,7 @@ ExtractResult Commit(OutputFile& output, const std::string& target) {
 } // namespace
 
 FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped,
-                       SourceOpener open)
+                       InputOpener open)
     : m_destination(std::move(destination)),
       m_progress(progress),
       m_skipped(skipped),
@@ -96,11 +96,11 @@ bool FolderCopy::Visit(const SourceEntry& entry) {
 
 ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::string& target) {
     m_progress.StartFile(entry.relativePath);
-    SourceOpen opened = SourceOpen::Failed;
-    const std::unique_ptr<SourceStream> input = m_open(entry.sourcePath, opened);
+    InputOpen opened = InputOpen::Failed;
+    const std::unique_ptr<InputFile> input = m_open(entry.sourcePath, opened);
     // Listed as a file, but something else when opened (under Wine a
     // host's link or device can list as a file): passed over like one.
-    if (opened == SourceOpen::NotAFile) {
+    if (opened == InputOpen::NotAFile) {
         if (m_skipped) m_skipped({entry.shownPath, SkipReason::NotAFile});
         return ExtractOk;
     }

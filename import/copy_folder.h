@@ -9,7 +9,7 @@
 #include "first_failure.h"
 #include "iso_extract.h"
 #include "progress_reporter.h"
-#include "source_folder.h"
+#include "folder_reading.h"
 #include "source_walk.h"
 
 namespace quarrow {
@@ -19,7 +19,7 @@ namespace quarrow {
 class FolderCopy {
 public:
     FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped = {},
-               SourceOpener open = OpenSourceFile);
+               InputOpener open = OpenInputFile);
 
     // Copies the folder source (UTF-8; empty for none) to destination/name
     // with everything below it; shownName is how progress and skip reports
@@ -41,7 +41,7 @@ private:
     std::string m_destination;
     ProgressReporter& m_progress;
     SourceWalk::SkipReport m_skipped;
-    SourceOpener m_open;
+    InputOpener m_open;
     FirstFailure m_failures;
     SourceWalk m_walk;
     std::vector<unsigned char> m_buffer;

@@ -43,12 +43,12 @@ struct DiscFolder {
 // Finds DATA and FMV in the root whatever their case (Linux shows ISO 9660
 // names in lower case); the exact spelling wins where both are there.
 bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folders) {
-    std::vector<SourceListing> listing;
-    if (!ListSourceFolder(discRoot, listing)) return false;
+    std::vector<ListedEntry> listing;
+    if (!ListFolder(discRoot, listing)) return false;
     for (const char* name : kImportedFolders) {
         DiscFolder folder{name, {}, name};
-        for (const SourceListing& entry : listing) {
-            if (entry.kind != SourceKind::Folder || !EqualsIgnoringAsciiCase(entry.name, name)) continue;
+        for (const ListedEntry& entry : listing) {
+            if (entry.kind != EntryKind::Folder || !EqualsIgnoringAsciiCase(entry.name, name)) continue;
             const bool better = folder.path.empty() || entry.name == name ||
                                 (folder.shownName != name && entry.name < folder.shownName);
             if (!better) continue;
@@ -83,9 +83,9 @@ ExtractResult WalkDiscFiles(const std::vector<DiscFolder>& folders, const Folder
     return listing.Failures();
 }
 
-bool IsSourceFolder(const fs::path& path, const std::unordered_set<FolderIdentity, FolderIdentityHash>& sources) {
+bool IsSourceFolder(const fs::path& path, const std::unordered_set<FileIdentity, FileIdentityHash>& sources) {
     std::string utf8;
-    FolderIdentity identity;
+    FileIdentity identity;
     return Utf8FromNative(path, utf8) && IdentifyFolder(utf8, identity) && sources.count(identity) != 0;
 }
 
@@ -94,9 +94,9 @@ bool IsSourceFolder(const fs::path& path, const std::unordered_set<FolderIdentit
 // one: the copy would then read what it writes, or copy files onto
 // themselves.
 bool DestinationInSource(const std::string& destination, const std::vector<DiscFolder>& folders) {
-    std::unordered_set<FolderIdentity, FolderIdentityHash> sources;
+    std::unordered_set<FileIdentity, FileIdentityHash> sources;
     for (const DiscFolder& folder : folders) {
-        FolderIdentity identity;
+        FileIdentity identity;
         if (!folder.path.empty() && IdentifyFolder(folder.path, identity)) sources.insert(identity);
     }
     if (sources.empty()) return false;
@@ -198,11 +198,11 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
 }
 
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report) {
-    return ImportDisc(discRoot, options, report, OpenSourceFile);
+    return ImportDisc(discRoot, options, report, OpenInputFile);
 }
 
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
-                         const SourceOpener& open) {
+                         const InputOpener& open) {
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;

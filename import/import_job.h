@@ -68,6 +68,6 @@ std::string FindDiscFolder(const std::string& discRoot, const char* name);
 
 // The disc import with another way to open the source files (for tests).
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
-                         const SourceOpener& open);
+                         const InputOpener& open);
 
 } // namespace quarrow

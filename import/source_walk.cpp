@@ -30,7 +30,7 @@ std::optional<std::string> OutputNameForSource(const std::string& name, bool isF
 }
 
 bool SourceWalk::Walk(const std::string& source, const std::string& outputName, const std::string& shownName) {
-    FolderIdentity identity;
+    FileIdentity identity;
     if (!IdentifyFolder(source, identity)) {
         m_failures.Note(ExtractReadFailed);
         return true;
@@ -50,27 +50,27 @@ bool SourceWalk::Walk(const std::string& source, const std::string& outputName, 
 
 bool SourceWalk::WalkFolder(const std::string& source, const std::string& relative, const std::string& shown,
                             int depth) {
-    std::vector<SourceListing> listing;
+    std::vector<ListedEntry> listing;
     // What could be listed is still copied; the failure is kept.
-    if (!ListSourceFolder(source, listing)) m_failures.Note(ExtractReadFailed);
+    if (!ListFolder(source, listing)) m_failures.Note(ExtractReadFailed);
     // Sorted, so every walk and every platform meets the entries in one order.
     std::sort(listing.begin(), listing.end(),
-              [](const SourceListing& a, const SourceListing& b) { return a.name < b.name; });
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
 
     std::set<std::wstring> taken; // output names of this folder, as Windows compares them
-    for (const SourceListing& item : listing) {
+    for (const ListedEntry& item : listing) {
         if (item.name.empty()) { // a name with no UTF-8 spelling cannot be written
             m_failures.Note(ExtractReadFailed);
             continue;
         }
         const std::string shownPath = shown + "/" + item.name;
-        const bool isFolder = item.kind == SourceKind::Folder;
+        const bool isFolder = item.kind == EntryKind::Folder;
         const std::optional<std::string> name = OutputNameForSource(item.name, isFolder);
         if (!name) {
             Skip(shownPath, SkipReason::UnsafeName);
             continue;
         }
-        if (item.kind == SourceKind::Other) {
+        if (item.kind == EntryKind::Other) {
             Skip(shownPath, SkipReason::NotAFile);
             continue;
         }
@@ -91,7 +91,7 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
                 Skip(shownPath, SkipReason::TooDeep);
                 continue;
             }
-            FolderIdentity identity;
+            FileIdentity identity;
             if (!IdentifyFolder(entry.sourcePath, identity)) {
                 m_failures.Note(ExtractReadFailed);
                 continue;
@@ -109,7 +109,7 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
 }
 
 void SourceWalk::TakeAsEntered(const std::string& path) {
-    FolderIdentity identity;
+    FileIdentity identity;
     if (IdentifyFolder(path, identity)) m_entered.insert(identity);
 }
 

@@ -11,7 +11,8 @@
 #include <unordered_set>
 
 #include "first_failure.h"
-#include "source_folder.h"
+#include "folder_reading.h"
+#include "native_file.h"
 
 namespace quarrow {
 
@@ -69,7 +70,7 @@ private:
     Visitor m_visit;
     SkipReport m_skipped;
     FirstFailure& m_failures;
-    std::unordered_set<FolderIdentity, FolderIdentityHash> m_entered;
+    std::unordered_set<FileIdentity, FileIdentityHash> m_entered;
 };
 
 // The name a source file or folder is written under, or nothing when the
