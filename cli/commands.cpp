@@ -14,6 +14,7 @@
 #include "native_file.h"
 #include "progress_display.h"
 #include "shown_text.h"
+#include "terminal.h"
 #include "tree_walker.h"
 
 namespace quarrow::cli {

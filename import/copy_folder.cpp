@@ -1,10 +1,6 @@
 #include "copy_folder.h"
 
-#ifdef __linux__
-#include <errno.h>
-#include <unistd.h>
-#endif
-
+#include "kernel_copy.h"
 #include "native_file.h"
 #include "output_file.h"
 
@@ -12,38 +8,6 @@ namespace quarrow {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1024 * 1024;
-
-enum class KernelCopy { Done, NotPossible, ReadFailed, WriteFailed, Stopped };
-
-// Lets the kernel move the file's bytes from one descriptor to the other, as
-// cp does, in chunks so that a stop request and progress are still seen.
-// NotPossible, with nothing copied, where the kernel cannot (another file
-// system, no support) or answers "at the end" for a file that is not empty
-// (as some pseudo file systems do): the caller then copies through memory.
-KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, ProgressReporter& progress) {
-#ifdef __linux__
-    bool first = true;
-    for (;;) {
-        if (progress.StopRequested()) return KernelCopy::Stopped;
-        const ssize_t copied = copy_file_range(input, nullptr, output, nullptr, kCopyChunk, 0);
-        if (copied < 0) {
-            if (errno == EINTR) continue;
-            if (first) return KernelCopy::NotPossible;
-            return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? KernelCopy::WriteFailed
-                                                                        : KernelCopy::ReadFailed;
-        }
-        if (copied == 0) return first && listedSize > 0 ? KernelCopy::NotPossible : KernelCopy::Done;
-        first = false;
-        progress.Advance(static_cast<std::uint64_t>(copied));
-    }
-#else
-    (void)input;
-    (void)output;
-    (void)listedSize;
-    (void)progress;
-    return KernelCopy::NotPossible;
-#endif
-}
 
 // Puts the file in place; a folder of its name cannot be replaced.
 ExtractResult Commit(OutputFile& output, const std::string& target) {
@@ -111,7 +75,10 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
     if (input->Descriptor() >= 0) {
         const int outputDescriptor = output.Descriptor();
         if (outputDescriptor < 0) return ExtractWriteFailed;
-        switch (CopyInKernel(input->Descriptor(), outputDescriptor, entry.size, m_progress)) {
+        const KernelCopy copied = CopyInKernel(
+            input->Descriptor(), outputDescriptor, entry.size, kCopyChunk, [this] { return m_progress.StopRequested(); },
+            [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
+        switch (copied) {
         case KernelCopy::Done: return Commit(output, target);
         case KernelCopy::Stopped: return ExtractStopped;
         case KernelCopy::ReadFailed: return ExtractReadFailed;

@@ -9,6 +9,7 @@
 
 #include "ascii_case.h"
 #include "copy_folder.h"
+#include "free_space.h"
 #include "native_file.h"
 #include "room_check.h"
 #include "tree_walker.h"

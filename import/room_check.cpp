@@ -7,10 +7,6 @@
 
 #include "native_file.h"
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 namespace quarrow {
 
 namespace fs = std::filesystem;
@@ -44,19 +40,6 @@ void RoomNeeded::AddFile(std::uint64_t size, std::uint64_t replacedSize) {
 
 std::uint64_t RoomNeeded::Needed() const {
     return SaturatingAdd(m_bytes > m_replaced ? m_bytes - m_replaced : 0, m_largest);
-}
-
-std::optional<std::uint64_t> FreeSpace(const std::string& folder) {
-#ifdef _WIN32
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(NativePath(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
-    return available.QuadPart;
-#else
-    std::error_code error;
-    const fs::space_info space = fs::space(NativePath(folder), error);
-    if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
-    return space.available;
-#endif
 }
 
 } // namespace quarrow

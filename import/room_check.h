@@ -2,7 +2,6 @@
 // Whether an import fits at its destination, decided before it writes.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace quarrow {
@@ -27,9 +26,5 @@ private:
     std::uint64_t m_replaced = 0;
     std::uint64_t m_largest = 0;
 };
-
-// Bytes this process may still write on the volume that holds folder
-// (UTF-8); nothing when that cannot be learnt.
-std::optional<std::uint64_t> FreeSpace(const std::string& folder);
 
 } // namespace quarrow

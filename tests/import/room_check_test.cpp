@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "free_space.h"
 #include "native_file.h"
 #include "room_check.h"
 #include "scratch_dir.h"
