@@ -17,26 +17,26 @@ ExtractResult Commit(OutputFile& output, const std::string& target) {
 
 } // namespace
 
-FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped,
+FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, FolderWalk::SkipReport skipped,
                        InputOpener open)
     : m_destination(std::move(destination)),
       m_progress(progress),
       m_skipped(skipped),
       m_open(std::move(open)),
-      m_walk([this](const SourceEntry& entry) { return Visit(entry); }, std::move(skipped), m_failures) {}
+      m_walk([this](const FolderEntry& entry) { return Visit(entry); }, std::move(skipped), m_failures) {}
 
-ExtractResult FolderCopy::Copy(const std::string& source, const std::string& name, const std::string& shownName) {
+ExtractResult FolderCopy::Copy(const std::string& folder, const std::string& name, const std::string& shownName) {
     m_topFolderFailed = false;
-    if (source.empty()) {
+    if (folder.empty()) {
         if (MakeFolder(JoinPath(m_destination, name)) != FolderStatus::Failed) return ExtractOk;
         m_failures.Note(ExtractFolderFailed);
         return ExtractFolderFailed;
     }
-    if (!m_walk.Walk(source, name, shownName)) return m_topFolderFailed ? ExtractFolderFailed : ExtractStopped;
+    if (!m_walk.Walk(folder, name, shownName)) return m_topFolderFailed ? ExtractFolderFailed : ExtractStopped;
     return ExtractOk;
 }
 
-bool FolderCopy::Visit(const SourceEntry& entry) {
+bool FolderCopy::Visit(const FolderEntry& entry) {
     if (m_progress.StopRequested()) return false;
     const std::string target = JoinPath(m_destination, entry.relativePath);
     if (entry.isFolder) {
@@ -58,10 +58,10 @@ bool FolderCopy::Visit(const SourceEntry& entry) {
     return true;
 }
 
-ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::string& target) {
+ExtractResult FolderCopy::CopyOneFile(const FolderEntry& entry, const std::string& target) {
     m_progress.StartFile(entry.relativePath);
     InputOpen opened = InputOpen::Failed;
-    const std::unique_ptr<InputFile> input = m_open(entry.sourcePath, opened);
+    const std::unique_ptr<InputFile> input = m_open(entry.inputPath, opened);
     // Listed as a file, but something else when opened (under Wine a
     // host's link or device can list as a file): passed over like one.
     if (opened == InputOpen::NotAFile) {
@@ -101,14 +101,14 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
 FolderListing::FolderListing(FileVisitor file)
     : m_file(std::move(file)),
       m_walk(
-          [this](const SourceEntry& entry) {
+          [this](const FolderEntry& entry) {
               if (!entry.isFolder) m_file(entry);
               return true;
           },
           {}, m_failures) {}
 
-void FolderListing::Add(const std::string& source, const std::string& name, const std::string& shownName) {
-    if (!source.empty()) m_walk.Walk(source, name, shownName);
+void FolderListing::Add(const std::string& folder, const std::string& name, const std::string& shownName) {
+    if (!folder.empty()) m_walk.Walk(folder, name, shownName);
 }
 
 } // namespace quarrow

@@ -11,7 +11,7 @@
 #include "copy_folder.h"
 #include "free_space.h"
 #include "native_file.h"
-#include "room_check.h"
+#include "space_check.h"
 #include "tree_walker.h"
 #include "wanted_path.h"
 
@@ -26,7 +26,7 @@ bool StopRequested(const ExtractOptions& options) {
 
 // Fills in the report's figures; false when the import cannot fit. A free
 // space that cannot be learnt lets the import try.
-bool HasRoom(const std::string& destination, const RoomNeeded& room, ImportReport& report) {
+bool HasRoom(const std::string& destination, const SpaceNeeded& room, ImportReport& report) {
     report.bytesNeeded = room.Needed();
     const std::optional<std::uint64_t> free = FreeSpace(destination);
     if (!free) return true;
@@ -149,7 +149,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
     // A record in a damaged sector is refused, so its size counts for nothing.
-    RoomNeeded room;
+    SpaceNeeded room;
     reader->TakeSectorChecks();
     const ExtractResult walk =
         WalkImportedFiles(*reader, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
@@ -181,7 +181,7 @@ ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFil
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed;
     return WalkDiscFiles(folders,
-                         [&files](const SourceEntry& entry) { files.push_back({entry.relativePath, entry.size}); });
+                         [&files](const FolderEntry& entry) { files.push_back({entry.relativePath, entry.size}); });
 }
 
 std::string FindDiscFolder(const std::string& discRoot, const char* name) {
@@ -213,10 +213,10 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     // puts it there unseen) is passed over: the copy would read what it writes.
     std::vector<std::string> written;
     for (const char* name : kImportedFolders) written.push_back(JoinPath(options.destination, name));
-    RoomNeeded room;
+    SpaceNeeded room;
     const ExtractResult planned = WalkDiscFiles(
         folders,
-        [&](const SourceEntry& entry) { room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath)); },
+        [&](const FolderEntry& entry) { room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath)); },
         written);
     if (StopRequested(options)) return ExtractStopped;
     if (room.Files() == 0) return planned != ExtractOk ? planned : ExtractNothingToImport;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "data_track.h"
+#include "folder_walk.h"
 #include "iso_extract.h"
-#include "source_walk.h"
 
 namespace quarrow {
 
@@ -16,7 +16,7 @@ inline constexpr const char* kImportedFolders[] = {"DATA", "FMV"};
 
 // What an import tells its caller beyond the result.
 struct ImportReport {
-    // The room check's figures, set once the import has planned what it
+    // The space check's figures, set once the import has planned what it
     // writes; with ExtractNoRoom, bytesNeeded is more than bytesFree.
     std::uint64_t bytesNeeded = 0;
     std::uint64_t bytesFree = 0;

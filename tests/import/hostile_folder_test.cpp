@@ -324,13 +324,13 @@ TEST(DiscImportNames, FindsDataAndFmvInAnyCaseAndWritesUpperCase) {
 TEST(DiscImportGuards, NestingTooDeepFailsAndTheRestIsCopied) {
     DiscImport disc;
     std::string deep = "DATA";
-    for (int level = 0; level < kMaxSourceDepth + 5; ++level) deep += "/D";
+    for (int level = 0; level < kMaxFolderDepth + 5; ++level) deep += "/D";
     PlantTree(disc.Disc(), {{deep + "/", {}}});
 
     EXPECT_EQ(disc.Run(), ExtractReadFailed);
     const Tree imported = disc.Imported();
     std::string kept = "DATA";
-    for (int level = 1; level < kMaxSourceDepth; ++level) kept += "/D";
+    for (int level = 1; level < kMaxFolderDepth; ++level) kept += "/D";
     EXPECT_EQ(imported.count(kept + "/"), 1u);
     EXPECT_EQ(imported.count(kept + "/D/"), 0u);
     EXPECT_EQ(imported.at("FMV/INTRO.RPL"), kIntro);

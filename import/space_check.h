@@ -7,11 +7,11 @@
 namespace quarrow {
 
 // What an import will write. Each file is written beside the one it replaces
-// and renamed over it, so the largest file needs room twice for a moment.
-class RoomNeeded {
+// and renamed over it, so the largest file needs space twice for a moment.
+class SpaceNeeded {
 public:
     // A file of size bytes to be written at target (UTF-8); a regular file
-    // already there gives its room back once replaced.
+    // already there gives its space back once replaced.
     void AddFile(std::uint64_t size, const std::string& target);
     void AddFile(std::uint64_t size, std::uint64_t replacedSize);
 
