@@ -1,7 +1,8 @@
 #pragma once
-// The one open for reading under every reader of platform/: it never waits
-// on a FIFO's writer or a device, and tells what it opened, so the caller
-// judges the file by what is open rather than by its name.
+// The one open for reading behind ReadSmallFile, OpenInputFile and, outside
+// Windows, OpenFile: it never waits on a FIFO's writer or a device, and
+// tells what it opened, so the caller judges the file by what is open
+// rather than by its name.
 
 #include <string>
 
