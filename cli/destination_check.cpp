@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "native_file.h"
-#include "source_folder.h"
 
 namespace quarrow::cli {
 namespace {
@@ -22,7 +21,7 @@ enum class Presence { Absent, Folder, Link, Other };
 // as one (IsLinkOrReparsePoint), below DATA and FMV too.
 Presence LookAt(const std::string& path) {
     if (IsLinkOrReparsePoint(path)) return Presence::Link;
-    FolderIdentity identity;
+    FileIdentity identity;
     if (IdentifyFolder(path, identity)) return Presence::Folder;
     std::error_code error;
     if (fs::symlink_status(NativePath(path), error).type() == fs::file_type::not_found) return Presence::Absent;

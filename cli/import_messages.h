@@ -11,7 +11,7 @@ namespace quarrow::cli {
 // "1.5 MiB (1572864 bytes)": readable, and exact where two figures are close.
 std::string DescribeSize(std::uint64_t bytes);
 
-// Why the import failed, with the room check's figures when it did not fit.
+// Why the import failed, with the space check's figures when it did not fit.
 std::string DescribeFailure(ExtractResult result, const ImportReport& report);
 
 // Why a sector is damaged, in words: "its error codes cannot mend it".

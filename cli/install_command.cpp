@@ -13,6 +13,7 @@
 #include "interrupt.h"
 #include "native_file.h"
 #include "progress_display.h"
+#include "terminal.h"
 
 namespace quarrow::cli {
 namespace {

@@ -1,20 +1,6 @@
 #include "progress_display.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace quarrow::cli {
-
-bool IsTerminal(std::FILE* stream) {
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
 
 void ProgressDisplay::Show(const Progress& progress) {
     if (!m_isTerminal) {

@@ -24,6 +24,4 @@ private:
     bool m_barShown = false;
 };
 
-bool IsTerminal(std::FILE* stream);
-
 } // namespace quarrow::cli

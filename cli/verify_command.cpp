@@ -11,6 +11,7 @@
 #include "native_file.h"
 #include "interrupt.h"
 #include "progress_display.h"
+#include "terminal.h"
 #include "text_columns.h"
 #include "wanted_path.h"
 

@@ -1,10 +1,6 @@
 #include "copy_folder.h"
 
-#ifdef __linux__
-#include <errno.h>
-#include <unistd.h>
-#endif
-
+#include "kernel_copy.h"
 #include "native_file.h"
 #include "output_file.h"
 
@@ -12,38 +8,6 @@ namespace quarrow {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1024 * 1024;
-
-enum class KernelCopy { Done, NotPossible, ReadFailed, WriteFailed, Stopped };
-
-// Lets the kernel move the file's bytes from one descriptor to the other, as
-// cp does, in chunks so that a stop request and progress are still seen.
-// NotPossible, with nothing copied, where the kernel cannot (another file
-// system, no support) or answers "at the end" for a file that is not empty
-// (as some pseudo file systems do): the caller then copies through memory.
-KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, ProgressReporter& progress) {
-#ifdef __linux__
-    bool first = true;
-    for (;;) {
-        if (progress.StopRequested()) return KernelCopy::Stopped;
-        const ssize_t copied = copy_file_range(input, nullptr, output, nullptr, kCopyChunk, 0);
-        if (copied < 0) {
-            if (errno == EINTR) continue;
-            if (first) return KernelCopy::NotPossible;
-            return errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? KernelCopy::WriteFailed
-                                                                        : KernelCopy::ReadFailed;
-        }
-        if (copied == 0) return first && listedSize > 0 ? KernelCopy::NotPossible : KernelCopy::Done;
-        first = false;
-        progress.Advance(static_cast<std::uint64_t>(copied));
-    }
-#else
-    (void)input;
-    (void)output;
-    (void)listedSize;
-    (void)progress;
-    return KernelCopy::NotPossible;
-#endif
-}
 
 // Puts the file in place; a folder of its name cannot be replaced.
 ExtractResult Commit(OutputFile& output, const std::string& target) {
@@ -53,26 +17,26 @@ ExtractResult Commit(OutputFile& output, const std::string& target) {
 
 } // namespace
 
-FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped,
-                       SourceOpener open)
+FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, FolderWalk::SkipReport skipped,
+                       InputOpener open)
     : m_destination(std::move(destination)),
       m_progress(progress),
       m_skipped(skipped),
       m_open(std::move(open)),
-      m_walk([this](const SourceEntry& entry) { return Visit(entry); }, std::move(skipped), m_failures) {}
+      m_walk([this](const FolderEntry& entry) { return Visit(entry); }, std::move(skipped), m_failures) {}
 
-ExtractResult FolderCopy::Copy(const std::string& source, const std::string& name, const std::string& shownName) {
+ExtractResult FolderCopy::Copy(const std::string& folder, const std::string& name, const std::string& shownName) {
     m_topFolderFailed = false;
-    if (source.empty()) {
+    if (folder.empty()) {
         if (MakeFolder(JoinPath(m_destination, name)) != FolderStatus::Failed) return ExtractOk;
         m_failures.Note(ExtractFolderFailed);
         return ExtractFolderFailed;
     }
-    if (!m_walk.Walk(source, name, shownName)) return m_topFolderFailed ? ExtractFolderFailed : ExtractStopped;
+    if (!m_walk.Walk(folder, name, shownName)) return m_topFolderFailed ? ExtractFolderFailed : ExtractStopped;
     return ExtractOk;
 }
 
-bool FolderCopy::Visit(const SourceEntry& entry) {
+bool FolderCopy::Visit(const FolderEntry& entry) {
     if (m_progress.StopRequested()) return false;
     const std::string target = JoinPath(m_destination, entry.relativePath);
     if (entry.isFolder) {
@@ -94,13 +58,13 @@ bool FolderCopy::Visit(const SourceEntry& entry) {
     return true;
 }
 
-ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::string& target) {
+ExtractResult FolderCopy::CopyOneFile(const FolderEntry& entry, const std::string& target) {
     m_progress.StartFile(entry.relativePath);
-    SourceOpen opened = SourceOpen::Failed;
-    const std::unique_ptr<SourceStream> input = m_open(entry.sourcePath, opened);
+    InputOpen opened = InputOpen::Failed;
+    const std::unique_ptr<InputFile> input = m_open(entry.inputPath, opened);
     // Listed as a file, but something else when opened (under Wine a
     // host's link or device can list as a file): passed over like one.
-    if (opened == SourceOpen::NotAFile) {
+    if (opened == InputOpen::NotAFile) {
         if (m_skipped) m_skipped({entry.shownPath, SkipReason::NotAFile});
         return ExtractOk;
     }
@@ -111,7 +75,10 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
     if (input->Descriptor() >= 0) {
         const int outputDescriptor = output.Descriptor();
         if (outputDescriptor < 0) return ExtractWriteFailed;
-        switch (CopyInKernel(input->Descriptor(), outputDescriptor, entry.size, m_progress)) {
+        const KernelCopy copied = CopyInKernel(
+            input->Descriptor(), outputDescriptor, entry.size, kCopyChunk, [this] { return m_progress.StopRequested(); },
+            [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
+        switch (copied) {
         case KernelCopy::Done: return Commit(output, target);
         case KernelCopy::Stopped: return ExtractStopped;
         case KernelCopy::ReadFailed: return ExtractReadFailed;
@@ -134,14 +101,14 @@ ExtractResult FolderCopy::CopyOneFile(const SourceEntry& entry, const std::strin
 FolderListing::FolderListing(FileVisitor file)
     : m_file(std::move(file)),
       m_walk(
-          [this](const SourceEntry& entry) {
+          [this](const FolderEntry& entry) {
               if (!entry.isFolder) m_file(entry);
               return true;
           },
           {}, m_failures) {}
 
-void FolderListing::Add(const std::string& source, const std::string& name, const std::string& shownName) {
-    if (!source.empty()) m_walk.Walk(source, name, shownName);
+void FolderListing::Add(const std::string& folder, const std::string& name, const std::string& shownName) {
+    if (!folder.empty()) m_walk.Walk(folder, name, shownName);
 }
 
 } // namespace quarrow

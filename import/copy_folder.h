@@ -7,55 +7,55 @@
 #include <string>
 
 #include "first_failure.h"
+#include "folder_reading.h"
+#include "folder_walk.h"
 #include "iso_extract.h"
 #include "progress_reporter.h"
-#include "source_folder.h"
-#include "source_walk.h"
 
 namespace quarrow {
 
-// Copies source folders into one destination folder. Every file that can be
+// Copies folder trees into one destination folder. Every file that can be
 // copied is copied; Result() is the first failure met, or ExtractOk.
 class FolderCopy {
 public:
-    FolderCopy(std::string destination, ProgressReporter& progress, SourceWalk::SkipReport skipped = {},
-               SourceOpener open = OpenSourceFile);
+    FolderCopy(std::string destination, ProgressReporter& progress, FolderWalk::SkipReport skipped = {},
+               InputOpener open = OpenInputFile);
 
-    // Copies the folder source (UTF-8; empty for none) to destination/name
+    // Copies folder (UTF-8; empty for none) to destination/name
     // with everything below it; shownName is how progress and skip reports
-    // name source. Folders are created or reused; files of the same name are
+    // name folder. Folders are created or reused; files of the same name are
     // replaced. ExtractStopped when asked to stop, ExtractFolderFailed when
     // destination/name itself cannot be made, otherwise ExtractOk.
-    ExtractResult Copy(const std::string& source, const std::string& name, const std::string& shownName);
+    ExtractResult Copy(const std::string& folder, const std::string& name, const std::string& shownName);
 
     ExtractResult Result() const { return m_failures.Result(); }
 
-    // Never copies from the folder at path, found anywhere in a source
-    // (see SourceWalk::TakeAsEntered).
+    // Never copies from the folder at path, found anywhere in a copied tree
+    // (see FolderWalk::TakeAsEntered).
     void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
 
 private:
-    bool Visit(const SourceEntry& entry);
-    ExtractResult CopyOneFile(const SourceEntry& entry, const std::string& target);
+    bool Visit(const FolderEntry& entry);
+    ExtractResult CopyOneFile(const FolderEntry& entry, const std::string& target);
 
     std::string m_destination;
     ProgressReporter& m_progress;
-    SourceWalk::SkipReport m_skipped;
-    SourceOpener m_open;
+    FolderWalk::SkipReport m_skipped;
+    InputOpener m_open;
     FirstFailure m_failures;
-    SourceWalk m_walk;
+    FolderWalk m_walk;
     std::vector<unsigned char> m_buffer;
     bool m_topFolderFailed = false;
 };
 
-// Walks source folders as FolderCopy does and offers each file it would
+// Walks folder trees as FolderCopy does and offers each file it would
 // write, with the size the listing gives; no file is opened.
 class FolderListing {
 public:
-    using FileVisitor = std::function<void(const SourceEntry&)>;
+    using FileVisitor = std::function<void(const FolderEntry&)>;
     explicit FolderListing(FileVisitor file);
 
-    void Add(const std::string& source, const std::string& name, const std::string& shownName);
+    void Add(const std::string& folder, const std::string& name, const std::string& shownName);
     // Passes over a folder met in the walk, as if it had been walked already.
     void Avoid(const std::string& path) { m_walk.TakeAsEntered(path); }
     // The first folder that could not be read, or ExtractOk.
@@ -64,7 +64,7 @@ public:
 private:
     FileVisitor m_file;
     FirstFailure m_failures;
-    SourceWalk m_walk;
+    FolderWalk m_walk;
 };
 
 } // namespace quarrow

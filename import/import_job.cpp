@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "copy_folder.h"
+#include "free_space.h"
 #include "native_file.h"
-#include "room_check.h"
+#include "space_check.h"
 #include "wanted_path.h"
 #include "written_records.h"
 
@@ -24,7 +25,7 @@ bool StopRequested(const ExtractOptions& options) {
 
 // Fills in the report's figures; false when the import cannot fit. A free
 // space that cannot be learnt lets the import try.
-bool HasRoom(const std::string& destination, const RoomNeeded& room, ImportReport& report) {
+bool HasRoom(const std::string& destination, const SpaceNeeded& room, ImportReport& report) {
     report.bytesNeeded = room.Needed();
     const std::optional<std::uint64_t> free = FreeSpace(destination);
     if (!free) return true;
@@ -42,12 +43,12 @@ struct DiscFolder {
 // Finds DATA and FMV in the root whatever their case (Linux shows ISO 9660
 // names in lower case); the exact spelling wins where both are there.
 bool FindDiscFolders(const std::string& discRoot, std::vector<DiscFolder>& folders) {
-    std::vector<SourceListing> listing;
-    if (!ListSourceFolder(discRoot, listing)) return false;
+    std::vector<ListedEntry> listing;
+    if (!ListFolder(discRoot, listing)) return false;
     for (const char* name : kImportedFolders) {
         DiscFolder folder{name, {}, name};
-        for (const SourceListing& entry : listing) {
-            if (entry.kind != SourceKind::Folder || !IsWantedDiscFolder(entry.name, name)) continue;
+        for (const ListedEntry& entry : listing) {
+            if (entry.kind != EntryKind::Folder || !IsWantedDiscFolder(entry.name, name)) continue;
             const bool better = folder.path.empty() || entry.name == name ||
                                 (folder.shownName != name && entry.name < folder.shownName);
             if (!better) continue;
@@ -68,9 +69,9 @@ ExtractResult WalkDiscFiles(const std::vector<DiscFolder>& folders, const Folder
     return listing.Failures();
 }
 
-bool IsSourceFolder(const fs::path& path, const std::unordered_set<FolderIdentity, FolderIdentityHash>& sources) {
+bool IsSourceFolder(const fs::path& path, const std::unordered_set<FileIdentity, FileIdentityHash>& sources) {
     std::string utf8;
-    FolderIdentity identity;
+    FileIdentity identity;
     return Utf8FromNative(path, utf8) && IdentifyFolder(utf8, identity) && sources.count(identity) != 0;
 }
 
@@ -79,9 +80,9 @@ bool IsSourceFolder(const fs::path& path, const std::unordered_set<FolderIdentit
 // one: the copy would then read what it writes, or copy files onto
 // themselves.
 bool DestinationInSource(const std::string& destination, const std::vector<DiscFolder>& folders) {
-    std::unordered_set<FolderIdentity, FolderIdentityHash> sources;
+    std::unordered_set<FileIdentity, FileIdentityHash> sources;
     for (const DiscFolder& folder : folders) {
-        FolderIdentity identity;
+        FileIdentity identity;
         if (!folder.path.empty() && IdentifyFolder(folder.path, identity)) sources.insert(identity);
     }
     if (sources.empty()) return false;
@@ -131,7 +132,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     // The same choices as the extraction's own walk, so the plan counts what
     // it will write.
     // A record in a damaged sector is refused, so its size counts for nothing.
-    RoomNeeded room;
+    SpaceNeeded room;
     reader->TakeSectorChecks();
     const ExtractResult walk = WalkWrittenFiles(
         *reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
@@ -163,7 +164,7 @@ ExtractResult ListDiscImport(const std::string& discRoot, std::vector<PlannedFil
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed;
     return WalkDiscFiles(folders,
-                         [&files](const SourceEntry& entry) { files.push_back({entry.relativePath, entry.size}); });
+                         [&files](const FolderEntry& entry) { files.push_back({entry.relativePath, entry.size}); });
 }
 
 std::string FindDiscFolder(const std::string& discRoot, const char* name) {
@@ -181,11 +182,11 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
 }
 
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report) {
-    return ImportDisc(discRoot, options, report, OpenSourceFile);
+    return ImportDisc(discRoot, options, report, OpenInputFile);
 }
 
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
-                         const SourceOpener& open) {
+                         const InputOpener& open) {
     std::vector<DiscFolder> folders;
     if (!FindDiscFolders(discRoot, folders)) return ExtractReadFailed; // no disc in the drive, say
     if (DestinationInSource(options.destination, folders)) return ExtractDestinationInSource;
@@ -195,10 +196,10 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
     // puts it there unseen) is passed over: the copy would read what it writes.
     std::vector<std::string> written;
     for (const char* name : kImportedFolders) written.push_back(JoinPath(options.destination, name));
-    RoomNeeded room;
+    SpaceNeeded room;
     const ExtractResult planned = WalkDiscFiles(
         folders,
-        [&](const SourceEntry& entry) { room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath)); },
+        [&](const FolderEntry& entry) { room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath)); },
         written);
     if (StopRequested(options)) return ExtractStopped;
     if (room.Files() == 0) return planned != ExtractOk ? planned : ExtractNothingToImport;

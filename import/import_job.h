@@ -7,15 +7,15 @@
 #include <vector>
 
 #include "data_track.h"
+#include "folder_walk.h"
 #include "iso_extract.h"
-#include "source_walk.h"
 #include "wanted_path.h"
 
 namespace quarrow {
 
 // What an import tells its caller beyond the result.
 struct ImportReport {
-    // The room check's figures, set once the import has planned what it
+    // The space check's figures, set once the import has planned what it
     // writes; with ExtractNoRoom, bytesNeeded is more than bytesFree.
     std::uint64_t bytesNeeded = 0;
     std::uint64_t bytesFree = 0;
@@ -73,6 +73,6 @@ const char* LinkedImportedFolder(const std::string& destination);
 
 // The disc import with another way to open the source files (for tests).
 ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& options, ImportReport& report,
-                         const SourceOpener& open);
+                         const InputOpener& open);
 
 } // namespace quarrow

@@ -54,6 +54,13 @@ struct FindHandleTraits {
     static void Close(Type handle) noexcept { FindClose(handle); }
 };
 
+// CreateFileW's handle: INVALID_HANDLE_VALUE when empty, CloseHandle.
+struct FileHandleTraits {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static void Close(Type handle) noexcept { CloseHandle(handle); }
+};
+
 // Threads, events and other kernel objects: null when empty, CloseHandle.
 struct KernelHandleTraits {
     using Type = HANDLE;
@@ -63,6 +70,7 @@ struct KernelHandleTraits {
 
 using RegistryKey = UniqueHandle<RegistryKeyTraits>;
 using FindHandle = UniqueHandle<FindHandleTraits>;
+using FileHandle = UniqueHandle<FileHandleTraits>;
 using KernelHandle = UniqueHandle<KernelHandleTraits>;
 
 // Opens the key name below parent with the given access; empty on failure.

@@ -11,6 +11,8 @@
 // windows.h names ReplaceFileW so; ours is another function.
 #undef ReplaceFile
 
+#include "handles.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "open_for_reading.h"
 #include "utf8.h"
 
 namespace quarrow {
@@ -39,23 +42,22 @@ std::string KindOfMode(mode_t mode) {
     return "not a regular file";
 }
 
-// Opens for reading without waiting for a FIFO's writer or a device, and
-// tells what was opened. -1 (errno set) when the open fails.
-int OpenForReading(const std::string& utf8Path, struct stat& info) {
-    const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    if (fstat(fd, &info) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return -1;
-    }
-    return fd;
+// The identity a stat result gives.
+FileIdentity IdentityOf(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+}
+#else
+FileIdentity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber, (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
 }
 
-// Reads of a regular file after the open: blocking again, as usual.
-void ClearNonBlocking(int fd) {
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+// Opens utf8Path only to learn about it. flags add to backup semantics,
+// without which no folder opens.
+bool FileInformationAt(const std::string& utf8Path, DWORD access, DWORD flags, BY_HANDLE_FILE_INFORMATION& info) {
+    const win::FileHandle file(CreateFileW(NativePath(utf8Path).c_str(), access,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | flags, nullptr));
+    return file && GetFileInformationByHandle(file.Get(), &info);
 }
 #endif
 
@@ -94,7 +96,7 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 #else
     if (std::string_view(mode) != "rb") return std::fopen(utf8Path.c_str(), mode);
     struct stat info;
-    const int fd = OpenForReading(utf8Path, info);
+    const int fd = OpenForReading(utf8Path, LinkAtPath::Follow, info);
     if (fd < 0) return nullptr;
     // A block device is a disc read through its sectors; a FIFO or a
     // terminal could keep the reader waiting for ever.
@@ -112,24 +114,28 @@ std::FILE* OpenFile(const std::string& utf8Path, const char* mode) {
 
 bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity) {
 #ifdef _WIN32
-    const HANDLE file = CreateFileW(NativePath(utf8Path).c_str(), 0,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(file, &info) != FALSE;
-    CloseHandle(file);
-    if (!ok) return false;
-    identity.volume = info.dwVolumeSerialNumber;
-    identity.index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-    return true;
+    if (!FileInformationAt(utf8Path, 0, 0, info)) return false;
 #else
     struct stat info;
     if (stat(utf8Path.c_str(), &info) != 0) return false;
-    identity.volume = static_cast<std::uint64_t>(info.st_dev);
-    identity.index = static_cast<std::uint64_t>(info.st_ino);
-    return true;
 #endif
+    identity = IdentityOf(info);
+    return true;
+}
+
+bool IdentifyFolder(const std::string& utf8Path, FileIdentity& identity) {
+#ifdef _WIN32
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!FileInformationAt(utf8Path, FILE_READ_ATTRIBUTES, FILE_FLAG_OPEN_REPARSE_POINT, info)) return false;
+    const DWORD attributes = info.dwFileAttributes;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return false;
+#else
+    struct stat info;
+    if (lstat(utf8Path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return false;
+#endif
+    identity = IdentityOf(info);
+    return true;
 }
 
 bool IsLinkOrReparsePoint(const std::string& utf8Path) {
@@ -167,10 +173,10 @@ const SmallFileHandle kNoSmallFile = -1;
 // was opened: out gets its size, or why it is not read (nothing stays open).
 SmallFileHandle OpenSmallFile(const std::string& utf8Path, SmallFile& out) {
 #ifdef _WIN32
-    const HANDLE file =
-        CreateFileW(NativePath(utf8Path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    BY_HANDLE_FILE_INFORMATION info;
+    bool onDisk = false;
+    win::FileHandle file = OpenForReading(utf8Path, LinkAtPath::Follow, info, onDisk);
+    if (!file) {
         const DWORD error = GetLastError();
         const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         out.result = missing ? SmallFileResult::Missing : SmallFileResult::Failed;
@@ -178,24 +184,21 @@ SmallFileHandle OpenSmallFile(const std::string& utf8Path, SmallFile& out) {
                             : std::error_code(static_cast<int>(error), std::system_category());
         return kNoSmallFile;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &info)) {
-        CloseHandle(file);
+    if (!onDisk) {
         out.result = SmallFileResult::NotAFile;
         out.kind = "a device";
         return kNoSmallFile;
     }
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        CloseHandle(file);
         out.result = SmallFileResult::NotAFile;
         out.kind = "a folder";
         return kNoSmallFile;
     }
     out.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    return file;
+    return file.Release();
 #else
     struct stat info;
-    const int fd = OpenForReading(utf8Path, info);
+    const int fd = OpenForReading(utf8Path, LinkAtPath::Follow, info);
     if (fd < 0) {
         out.error = std::error_code(errno, std::generic_category());
         out.result = errno == ENOENT || errno == ENOTDIR ? SmallFileResult::Missing : SmallFileResult::Failed;

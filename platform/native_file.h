@@ -44,6 +44,9 @@ struct FileIdentityHash {
 };
 // The identity of what utf8Path names, links followed. False when it cannot be learnt.
 bool IdentifyPath(const std::string& utf8Path, FileIdentity& identity);
+// The identity of the real folder at utf8Path, which is not followed if it
+// is a link (or a junction). False when it cannot be read or is no folder.
+bool IdentifyFolder(const std::string& utf8Path, FileIdentity& identity);
 
 // True when utf8Path is itself a symbolic link, or on Windows any reparse
 // point (a junction or mount point too).

@@ -134,9 +134,9 @@ TEST_F(DiscCopy, StopInTheMiddleOfAFileLeavesNoPartOfIt) {
 // Reads one file, but offers the kernel a descriptor of another (an empty
 // file): the kernel's copy then reports the end at once, as some pseudo file
 // systems do for a file that is not empty.
-class EndAtOnceStream : public SourceStream {
+class EndAtOnceStream : public InputFile {
 public:
-    EndAtOnceStream(std::unique_ptr<SourceStream> inner, const std::string& empty)
+    EndAtOnceStream(std::unique_ptr<InputFile> inner, const std::string& empty)
         : m_inner(std::move(inner)), m_empty(open(empty.c_str(), O_RDONLY | O_CLOEXEC)) {}
     ~EndAtOnceStream() override {
         if (m_empty >= 0) close(m_empty);
@@ -148,7 +148,7 @@ public:
     int Descriptor() const override { return m_empty; }
 
 private:
-    std::unique_ptr<SourceStream> m_inner;
+    std::unique_ptr<InputFile> m_inner;
     int m_empty;
 };
 
@@ -160,8 +160,8 @@ TEST(FolderCopyKernel, ASourceThatEndsAtOnceThoughNotEmptyIsCopiedThroughMemory)
     ExtractOptions options;
     ProgressReporter progress(options);
     const std::string empty = disc / "EMPTY";
-    FolderCopy copy(work.Path(), progress, {}, [&empty](const std::string& path, SourceOpen& status) {
-        return std::make_unique<EndAtOnceStream>(OpenSourceFile(path, status), empty);
+    FolderCopy copy(work.Path(), progress, {}, [&empty](const std::string& path, InputOpen& status) {
+        return std::make_unique<EndAtOnceStream>(OpenInputFile(path, status), empty);
     });
     EXPECT_EQ(copy.Copy(disc / "DATA", "DATA", "DATA"), ExtractOk);
     EXPECT_EQ(copy.Result(), ExtractOk);

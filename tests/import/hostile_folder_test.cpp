@@ -67,8 +67,8 @@ public:
         m_discBefore = SnapshotTree(m_disc.Path());
     }
 
-    ExtractResult Run(const SourceOpener& open = OpenSourceFile) { return RunInto(m_work.Path(), open); }
-    ExtractResult RunInto(const std::string& destination, const SourceOpener& open = OpenSourceFile) {
+    ExtractResult Run(const InputOpener& open = OpenInputFile) { return RunInto(m_work.Path(), open); }
+    ExtractResult RunInto(const std::string& destination, const InputOpener& open = OpenInputFile) {
         ExtractOptions options;
         options.destination = destination;
         m_report.skipped = [this](const SkippedEntry& entry) { m_skipped.emplace(entry.path, entry.reason); };
@@ -238,9 +238,9 @@ TEST(DiscImportPermissions, UnreadableFolderOrFileFailsAfterEverythingElseIsCopi
 
 // Reads that fail through the seam the copy opens its files by: the file
 // cannot be opened, or its data stops with an error part way.
-class FailingStream : public SourceStream {
+class FailingStream : public InputFile {
 public:
-    FailingStream(std::unique_ptr<SourceStream> inner, std::int64_t failAfter)
+    FailingStream(std::unique_ptr<InputFile> inner, std::int64_t failAfter)
         : m_inner(std::move(inner)), m_left(failAfter) {}
     std::int64_t Read(void* buffer, std::size_t size) override {
         if (m_left <= 0) return -1;
@@ -250,7 +250,7 @@ public:
     }
 
 private:
-    std::unique_ptr<SourceStream> m_inner;
+    std::unique_ptr<InputFile> m_inner;
     std::int64_t m_left;
 };
 
@@ -265,11 +265,11 @@ TEST(DiscImportReads, ReadFailureFailsTheImportAfterEveryOtherFileIsCopied) {
         DiscImport disc;
         PlantTree(disc.Disc(), {{"DATA/BIG.PHD", big}});
         PlantTree(disc.Work(), {{"DATA/BIG.PHD", Bytes{4, 5}}});
-        const SourceOpener open = [&](const std::string& path, SourceOpen& status) -> std::unique_ptr<SourceStream> {
-            std::unique_ptr<SourceStream> stream = OpenSourceFile(path, status);
+        const InputOpener open = [&](const std::string& path, InputOpen& status) -> std::unique_ptr<InputFile> {
+            std::unique_ptr<InputFile> stream = OpenInputFile(path, status);
             if (path.find("BIG.PHD") == std::string::npos) return stream;
             if (c.failAfter < 0) {
-                status = SourceOpen::Failed;
+                status = InputOpen::Failed;
                 return nullptr;
             }
             return std::make_unique<FailingStream>(std::move(stream), c.failAfter);
@@ -284,9 +284,9 @@ TEST(DiscImportReads, ReadFailureFailsTheImportAfterEveryOtherFileIsCopied) {
 TEST(DiscImportReads, FileThatIsNoFileWhenOpenedIsSkippedAndNamed) {
     DiscImport disc;
     PlantTree(disc.Disc(), {{"DATA/DEVICE", Bytes{1}}});
-    const SourceOpener open = [](const std::string& path, SourceOpen& status) -> std::unique_ptr<SourceStream> {
-        if (path.find("DEVICE") == std::string::npos) return OpenSourceFile(path, status);
-        status = SourceOpen::NotAFile;
+    const InputOpener open = [](const std::string& path, InputOpen& status) -> std::unique_ptr<InputFile> {
+        if (path.find("DEVICE") == std::string::npos) return OpenInputFile(path, status);
+        status = InputOpen::NotAFile;
         return nullptr;
     };
     EXPECT_EQ(disc.Run(open), ExtractOk);
@@ -324,13 +324,13 @@ TEST(DiscImportNames, FindsDataAndFmvInAnyCaseAndWritesUpperCase) {
 TEST(DiscImportGuards, NestingTooDeepFailsAndTheRestIsCopied) {
     DiscImport disc;
     std::string deep = "DATA";
-    for (int level = 0; level < kMaxSourceDepth + 5; ++level) deep += "/D";
+    for (int level = 0; level < kMaxFolderDepth + 5; ++level) deep += "/D";
     PlantTree(disc.Disc(), {{deep + "/", {}}});
 
     EXPECT_EQ(disc.Run(), ExtractReadFailed);
     const Tree imported = disc.Imported();
     std::string kept = "DATA";
-    for (int level = 1; level < kMaxSourceDepth; ++level) kept += "/D";
+    for (int level = 1; level < kMaxFolderDepth; ++level) kept += "/D";
     EXPECT_EQ(imported.count(kept + "/"), 1u);
     EXPECT_EQ(imported.count(kept + "/D/"), 0u);
     EXPECT_EQ(imported.at("FMV/INTRO.RPL"), kIntro);

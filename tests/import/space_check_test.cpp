@@ -1,4 +1,4 @@
-// The room check's sum, on its own: what an import needs at its destination.
+// The space check's sum, on its own: what an import needs at its destination.
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,15 @@
 #include <system_error>
 #include <vector>
 
+#include "free_space.h"
 #include "native_file.h"
-#include "room_check.h"
 #include "scratch_dir.h"
+#include "space_check.h"
 
 namespace quarrow::test {
 namespace {
 
-TEST(RoomNeeded, IsTheWrittenTotalLessTheReplacedFilesPlusTheLargest) {
+TEST(SpaceNeeded, IsTheWrittenTotalLessTheReplacedFilesPlusTheLargest) {
     struct File {
         std::uint64_t size;
         std::uint64_t replaced;
@@ -35,36 +36,36 @@ TEST(RoomNeeded, IsTheWrittenTotalLessTheReplacedFilesPlusTheLargest) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RoomNeeded room;
-        for (const File& file : c.files) room.AddFile(file.size, file.replaced);
-        EXPECT_EQ(room.Files(), c.files.size());
-        EXPECT_EQ(room.Needed(), c.needed);
+        SpaceNeeded space;
+        for (const File& file : c.files) space.AddFile(file.size, file.replaced);
+        EXPECT_EQ(space.Files(), c.files.size());
+        EXPECT_EQ(space.Needed(), c.needed);
     }
 }
 
-TEST(RoomNeeded, CountsOnlyARegularFileAtTheTargetAsReplaced) {
-    ScratchDir dest("quarrow-room");
+TEST(SpaceNeeded, CountsOnlyARegularFileAtTheTargetAsReplaced) {
+    ScratchDir dest("quarrow-space");
     PlantTree(dest.Path(), {{"FILE", Bytes(700, 1)}, {"FOLDER/", {}}});
-    RoomNeeded room;
-    room.AddFile(1000, dest / "FILE");    // gives 700 back
-    room.AddFile(1000, dest / "FOLDER");  // a folder is not replaced
-    room.AddFile(1000, dest / "MISSING"); // nothing to give back
-    EXPECT_EQ(room.Needed(), 3000 - 700 + 1000);
+    SpaceNeeded space;
+    space.AddFile(1000, dest / "FILE");    // gives 700 back
+    space.AddFile(1000, dest / "FOLDER");  // a folder is not replaced
+    space.AddFile(1000, dest / "MISSING"); // nothing to give back
+    EXPECT_EQ(space.Needed(), 3000 - 700 + 1000);
 }
 
-TEST(RoomNeeded, ALinkAtTheTargetGivesBackNothing) {
-    ScratchDir dest("quarrow-room");
+TEST(SpaceNeeded, ALinkAtTheTargetGivesBackNothing) {
+    ScratchDir dest("quarrow-space");
     PlantTree(dest.Path(), {{"ELSEWHERE/BIG", Bytes(700, 1)}});
     std::error_code error;
     std::filesystem::create_symlink("ELSEWHERE/BIG", NativePath(dest / "LINK"), error);
     if (error) GTEST_SKIP() << "no symbolic links here";
-    RoomNeeded room;
-    room.AddFile(1000, dest / "LINK"); // the link is replaced, not the file it names
-    EXPECT_EQ(room.Needed(), 1000 + 1000);
+    SpaceNeeded space;
+    space.AddFile(1000, dest / "LINK"); // the link is replaced, not the file it names
+    EXPECT_EQ(space.Needed(), 1000 + 1000);
 }
 
 TEST(FreeSpace, IsKnownForAFolderAndNotForAMissingOne) {
-    ScratchDir dest("quarrow-room");
+    ScratchDir dest("quarrow-space");
     EXPECT_TRUE(FreeSpace(dest.Path()).has_value());
     EXPECT_FALSE(FreeSpace(dest / "missing/deeper").has_value());
 }

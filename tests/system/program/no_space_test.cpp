@@ -44,7 +44,7 @@ const Bytes kBig = PatternBytes(2 * kMiB, 1);
 const Bytes kSmall = PatternBytes(1000, 2);
 
 // The same files as an image and as a disc folder.
-class NoRoom : public ::testing::Test {
+class NoSpace : public ::testing::Test {
 protected:
     void SetUp() override {
         WriteBytes(m_sources / "GAME.ISO", BuildImage({{"DATA/BIG.PHD;1", kBig}, {"FMV/INTRO.RPL;1", kSmall}}));
@@ -63,7 +63,7 @@ protected:
     ScratchDir m_sources{"quarrow-sources"};
 };
 
-TEST_F(NoRoom, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
+TEST_F(NoSpace, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
     for (const Import& import : Imports()) {
         SCOPED_TRACE(import.name);
         const SmallVolume volume(kMiB);
@@ -80,7 +80,7 @@ TEST_F(NoRoom, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
     }
 }
 
-TEST_F(NoRoom, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
+TEST_F(NoSpace, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
     // Sixteen names for one 1 MiB extent: a 1 MiB image that would write 16 MiB.
     HandImage image;
     const std::uint32_t data = image.Allocate();
@@ -105,7 +105,7 @@ TEST_F(NoRoom, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
     EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
 }
 
-TEST_F(NoRoom, FilesItReplacesGiveTheirRoomBack) {
+TEST_F(NoSpace, FilesItReplacesGiveTheirRoomBack) {
     for (const Import& import : Imports()) {
         SCOPED_TRACE(import.name);
         // Room for the first import, and after it for the largest file but
@@ -125,7 +125,7 @@ TEST_F(NoRoom, FilesItReplacesGiveTheirRoomBack) {
     }
 }
 
-TEST_F(NoRoom, CommandLineGivesBothFiguresOnOneLine) {
+TEST_F(NoSpace, CommandLineGivesBothFiguresOnOneLine) {
     const SmallVolume volume(kMiB);
     if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
     const RunResult run = RunProgram(QUARROW_CLI, {"install", m_sources / "GAME.ISO", "--dest", volume.Path()},

@@ -1,4 +1,4 @@
-#include "room_check.h"
+#include "space_check.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -6,10 +6,6 @@
 #include <system_error>
 
 #include "native_file.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace quarrow {
 
@@ -23,7 +19,7 @@ std::uint64_t SaturatingAdd(std::uint64_t a, std::uint64_t b) {
 
 } // namespace
 
-void RoomNeeded::AddFile(std::uint64_t size, const std::string& target) {
+void SpaceNeeded::AddFile(std::uint64_t size, const std::string& target) {
     std::error_code error;
     const fs::path path = NativePath(target);
     std::uint64_t replaced = 0;
@@ -35,28 +31,15 @@ void RoomNeeded::AddFile(std::uint64_t size, const std::string& target) {
     AddFile(size, replaced);
 }
 
-void RoomNeeded::AddFile(std::uint64_t size, std::uint64_t replacedSize) {
+void SpaceNeeded::AddFile(std::uint64_t size, std::uint64_t replacedSize) {
     ++m_files;
     m_bytes = SaturatingAdd(m_bytes, size);
     m_replaced = SaturatingAdd(m_replaced, replacedSize);
     m_largest = std::max(m_largest, size);
 }
 
-std::uint64_t RoomNeeded::Needed() const {
+std::uint64_t SpaceNeeded::Needed() const {
     return SaturatingAdd(m_bytes > m_replaced ? m_bytes - m_replaced : 0, m_largest);
-}
-
-std::optional<std::uint64_t> FreeSpace(const std::string& folder) {
-#ifdef _WIN32
-    ULARGE_INTEGER available;
-    if (!GetDiskFreeSpaceExW(NativePath(folder).c_str(), &available, nullptr, nullptr)) return std::nullopt;
-    return available.QuadPart;
-#else
-    std::error_code error;
-    const fs::space_info space = fs::space(NativePath(folder), error);
-    if (error || space.available == static_cast<std::uintmax_t>(-1)) return std::nullopt;
-    return space.available;
-#endif
 }
 
 } // namespace quarrow

@@ -2,17 +2,16 @@
 // Whether an import fits at its destination, decided before it writes.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace quarrow {
 
 // What an import will write. Each file is written beside the one it replaces
-// and renamed over it, so the largest file needs room twice for a moment.
-class RoomNeeded {
+// and renamed over it, so the largest file needs space twice for a moment.
+class SpaceNeeded {
 public:
     // A file of size bytes to be written at target (UTF-8); a regular file
-    // already there gives its room back once replaced.
+    // already there gives its space back once replaced.
     void AddFile(std::uint64_t size, const std::string& target);
     void AddFile(std::uint64_t size, std::uint64_t replacedSize);
 
@@ -27,9 +26,5 @@ private:
     std::uint64_t m_replaced = 0;
     std::uint64_t m_largest = 0;
 };
-
-// Bytes this process may still write on the volume that holds folder
-// (UTF-8); nothing when that cannot be learnt.
-std::optional<std::uint64_t> FreeSpace(const std::string& folder);
 
 } // namespace quarrow

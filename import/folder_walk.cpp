@@ -1,4 +1,4 @@
-#include "source_walk.h"
+#include "folder_walk.h"
 
 #include <algorithm>
 #include <set>
@@ -21,7 +21,7 @@ const char* SkipReasonText(SkipReason reason) {
     return "skipped";
 }
 
-std::optional<std::string> OutputNameForSource(const std::string& name, bool isFolder) {
+std::optional<std::string> OutputNameForFolderEntry(const std::string& name, bool isFolder) {
     std::optional<std::string> output = OutputNameFor(name, isFolder);
     if (output) {
         std::transform(output->begin(), output->end(), output->begin(), UpperAscii);
@@ -29,9 +29,9 @@ std::optional<std::string> OutputNameForSource(const std::string& name, bool isF
     return output;
 }
 
-bool SourceWalk::Walk(const std::string& source, const std::string& outputName, const std::string& shownName) {
-    FolderIdentity identity;
-    if (!IdentifyFolder(source, identity)) {
+bool FolderWalk::Walk(const std::string& folder, const std::string& outputName, const std::string& shownName) {
+    FileIdentity identity;
+    if (!IdentifyFolder(folder, identity)) {
         m_failures.Note(ExtractReadFailed);
         return true;
     }
@@ -39,38 +39,38 @@ bool SourceWalk::Walk(const std::string& source, const std::string& outputName, 
         Skip(shownName, SkipReason::EnteredBefore);
         return true;
     }
-    SourceEntry folder;
-    folder.sourcePath = source;
-    folder.relativePath = outputName;
-    folder.shownPath = shownName;
-    folder.isFolder = true;
-    if (!m_visit(folder)) return false;
-    return WalkFolder(source, outputName, shownName, 0);
+    FolderEntry top;
+    top.inputPath = folder;
+    top.relativePath = outputName;
+    top.shownPath = shownName;
+    top.isFolder = true;
+    if (!m_visit(top)) return false;
+    return WalkFolder(folder, outputName, shownName, 0);
 }
 
-bool SourceWalk::WalkFolder(const std::string& source, const std::string& relative, const std::string& shown,
+bool FolderWalk::WalkFolder(const std::string& folder, const std::string& relative, const std::string& shown,
                             int depth) {
-    std::vector<SourceListing> listing;
+    std::vector<ListedEntry> listing;
     // What could be listed is still copied; the failure is kept.
-    if (!ListSourceFolder(source, listing)) m_failures.Note(ExtractReadFailed);
+    if (!ListFolder(folder, listing)) m_failures.Note(ExtractReadFailed);
     // Sorted, so every walk and every platform meets the entries in one order.
     std::sort(listing.begin(), listing.end(),
-              [](const SourceListing& a, const SourceListing& b) { return a.name < b.name; });
+              [](const ListedEntry& a, const ListedEntry& b) { return a.name < b.name; });
 
     std::set<std::wstring> taken; // output names of this folder, as Windows compares them
-    for (const SourceListing& item : listing) {
+    for (const ListedEntry& item : listing) {
         if (item.name.empty()) { // a name with no UTF-8 spelling cannot be written
             m_failures.Note(ExtractReadFailed);
             continue;
         }
         const std::string shownPath = shown + "/" + item.name;
-        const bool isFolder = item.kind == SourceKind::Folder;
-        const std::optional<std::string> name = OutputNameForSource(item.name, isFolder);
+        const bool isFolder = item.kind == EntryKind::Folder;
+        const std::optional<std::string> name = OutputNameForFolderEntry(item.name, isFolder);
         if (!name) {
             Skip(shownPath, SkipReason::UnsafeName);
             continue;
         }
-        if (item.kind == SourceKind::Other) {
+        if (item.kind == EntryKind::Other) {
             Skip(shownPath, SkipReason::NotAFile);
             continue;
         }
@@ -79,20 +79,20 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
             continue;
         }
 
-        SourceEntry entry;
-        entry.sourcePath = JoinPath(source, item.name);
+        FolderEntry entry;
+        entry.inputPath = JoinPath(folder, item.name);
         entry.relativePath = JoinPath(relative, *name);
         entry.shownPath = shownPath;
         entry.isFolder = isFolder;
         entry.size = item.size;
         if (isFolder) {
-            if (depth + 1 >= kMaxSourceDepth) {
+            if (depth + 1 >= kMaxFolderDepth) {
                 m_failures.Note(ExtractReadFailed);
                 Skip(shownPath, SkipReason::TooDeep);
                 continue;
             }
-            FolderIdentity identity;
-            if (!IdentifyFolder(entry.sourcePath, identity)) {
+            FileIdentity identity;
+            if (!IdentifyFolder(entry.inputPath, identity)) {
                 m_failures.Note(ExtractReadFailed);
                 continue;
             }
@@ -103,17 +103,17 @@ bool SourceWalk::WalkFolder(const std::string& source, const std::string& relati
         }
         taken.insert(NameKey(*name));
         if (!m_visit(entry)) return false;
-        if (isFolder && !WalkFolder(entry.sourcePath, entry.relativePath, shownPath, depth + 1)) return false;
+        if (isFolder && !WalkFolder(entry.inputPath, entry.relativePath, shownPath, depth + 1)) return false;
     }
     return true;
 }
 
-void SourceWalk::TakeAsEntered(const std::string& path) {
-    FolderIdentity identity;
+void FolderWalk::TakeAsEntered(const std::string& path) {
+    FileIdentity identity;
     if (IdentifyFolder(path, identity)) m_entered.insert(identity);
 }
 
-void SourceWalk::Skip(const std::string& shown, SkipReason reason) {
+void FolderWalk::Skip(const std::string& shown, SkipReason reason) {
     if (m_skipped) m_skipped({shown, reason});
 }
 
