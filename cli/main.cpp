@@ -11,8 +11,7 @@
 #include "verify_command.h"
 
 #ifdef _WIN32
-#include <windows.h>
-
+#include "terminal.h"
 #include "wide_arguments.h"
 #endif
 
@@ -38,7 +37,7 @@ int Run(const std::vector<std::string>& args) {
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-    SetConsoleOutputCP(CP_UTF8); // paths are printed as UTF-8
+    quarrow::PrintUtf8ToConsole();
     const quarrow::cli::Utf8Arguments arguments = quarrow::cli::ArgumentsFromWide(argc, argv);
     if (!arguments.error.empty()) {
         std::fprintf(stderr, "quarrow: %s\n", arguments.error.c_str());

@@ -10,7 +10,7 @@
 
 namespace quarrow {
 
-// steamapps/common/Tomb Raider (I)/GAME.GOG in the Steam roots (native,
+// steamapps/common/Tomb Raider (I)/GAME.GOG in the Steam roots (the distribution's package,
 // Flatpak, Snap, macOS) and in every library their libraryfolders.vdf lists.
 SourceReport FindHostSteamImage(const HostFileSystem& host);
 

@@ -13,7 +13,7 @@ namespace {
 constexpr std::size_t kMaxVdfBytes = 1024 * 1024;
 const std::string kImageBelowLibrary = std::string("steamapps/common/") + kSteamGameFolder + "/" + kImageName;
 
-// Where Steam keeps its folder: the native client's links and folder, the
+// Where Steam keeps its folder: the distribution package's links and folder, the
 // Flatpak and Snap packages, and macOS. Several usually lead to one folder.
 std::vector<std::string> SteamRoots(const HostFileSystem& host) {
     const std::string home = host.Home();

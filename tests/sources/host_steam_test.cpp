@@ -1,4 +1,4 @@
-// The Steam locator against fake homes: the roots of the native client,
+// The Steam locator against fake homes: the roots of the distribution package,
 // Flatpak, Snap and macOS, links between them, and further libraries.
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@ struct SteamCase {
 };
 
 const std::string kTail = "/steamapps/common/Tomb Raider (I)/GAME.GOG";
-const std::string kNative = "/home/deck/.local/share/Steam";
+const std::string kPackagedSteam = "/home/deck/.local/share/Steam";
 const std::string kFlatpak = "/home/deck/.var/app/com.valvesoftware.Steam/.local/share/Steam";
 
 std::string Vdf(const std::vector<std::string>& libraries) {
@@ -37,27 +37,27 @@ std::string Vdf(const std::vector<std::string>& libraries) {
 
 const SteamCase kCases[] = {
     {"NativeRootThroughItsLinks",
-     {{kNative + kTail, "image"}},
+     {{kPackagedSteam + kTail, "image"}},
      {{"/home/deck/.steam/steam", "../.local/share/Steam"}, {"/home/deck/.steam/root", "../.local/share/Steam"}},
      {},
      "/home/deck/.steam/steam" + kTail,
      {{"/home/deck/.steam/steam" + kTail, PlaceOutcome::Found}}},
     {"OneRootReachedThreeWaysIsSearchedOnce",
-     {{kNative + "/steamapps/libraryfolders.vdf", Vdf({kNative})}},
+     {{kPackagedSteam + "/steamapps/libraryfolders.vdf", Vdf({kPackagedSteam})}},
      {{"/home/deck/.steam/steam", "../.local/share/Steam"}, {"/home/deck/.steam/root", "../.local/share/Steam"}},
      {},
      "",
      {{"/home/deck/.steam/steam" + kTail, PlaceOutcome::ImageAbsent},
       {"/home/deck/.steam/root", PlaceOutcome::SameAsEarlier},
-      {kNative, PlaceOutcome::SameAsEarlier},
+      {kPackagedSteam, PlaceOutcome::SameAsEarlier},
       {"/home/deck/.steam/steam/steamapps/libraryfolders.vdf", PlaceOutcome::Followed}}},
     {"SecondLibraryOnTheSdCard",
-     {{kNative + "/steamapps/libraryfolders.vdf", Vdf({kNative, "/run/media/mmcblk0p1", "/run/media/deck/Games"})},
+     {{kPackagedSteam + "/steamapps/libraryfolders.vdf", Vdf({kPackagedSteam, "/run/media/mmcblk0p1", "/run/media/deck/Games"})},
       {"/run/media/deck/Games" + kTail, "image"}},
      {},
      {},
      "/run/media/deck/Games" + kTail,
-     {{kNative + kTail, PlaceOutcome::ImageAbsent},
+     {{kPackagedSteam + kTail, PlaceOutcome::ImageAbsent},
       {"/run/media/mmcblk0p1", PlaceOutcome::Missing},
       {"/run/media/deck/Games" + kTail, PlaceOutcome::Found}}},
     {"FlatpakLocalShare", {{kFlatpak + kTail, "image"}}, {}, {}, kFlatpak + kTail, {}},
@@ -98,21 +98,21 @@ const SteamCase kCases[] = {
      "/mnt/games" + kTail,
      {{kFlatpak + "/steamapps/libraryfolders.vdf", PlaceOutcome::Followed}}},
     {"BrokenListDanglingLinkAndAFileForAFolderAreOnlyPassedOver",
-     {{kNative + "/steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/mnt/ga"},
+     {{kPackagedSteam + "/steamapps/libraryfolders.vdf", "\"libraryfolders\"\n{\n\t\"0\"\n\t{\n\t\t\"path\"\t\t\"/mnt/ga"},
       {"/home/deck/snap/steam/common/.local/share/Steam", "a file, not a folder"},
       {kFlatpak + kTail, "image"}},
      {{"/home/deck/.steam/steam", "../nowhere"}},
      {},
      kFlatpak + kTail,
      {{"/home/deck/.steam/steam", PlaceOutcome::Missing},
-      {kNative + "/steamapps/libraryfolders.vdf", PlaceOutcome::Malformed}}},
+      {kPackagedSteam + "/steamapps/libraryfolders.vdf", PlaceOutcome::Malformed}}},
     {"ListedLibraryThatIsNotAFullPath",
-     {{kNative + "/steamapps/libraryfolders.vdf", Vdf({"D:\\\\SteamLibrary"})}},
+     {{kPackagedSteam + "/steamapps/libraryfolders.vdf", Vdf({"D:\\\\SteamLibrary"})}},
      {},
      {},
      "",
      {{"D:\\SteamLibrary", PlaceOutcome::Malformed}}},
-    {"ImageThatIsAFolder", {{kNative + kTail + "/", ""}}, {}, {}, "", {{kNative + kTail, PlaceOutcome::ImageAbsent}}},
+    {"ImageThatIsAFolder", {{kPackagedSteam + kTail + "/", ""}}, {}, {}, "", {{kPackagedSteam + kTail, PlaceOutcome::ImageAbsent}}},
 };
 
 class HostSteam : public ::testing::TestWithParam<SteamCase> {};
@@ -164,7 +164,7 @@ TEST(HostSteamRoots, EveryRootIsLookedAtWhenNoneHoldsTheImage) {
     const SourceReport report = FindHostSteamImage(host);
     EXPECT_FALSE(report.Found());
     for (const std::string& root :
-         std::vector<std::string>{"/home/deck/.steam/steam", "/home/deck/.steam/root", kNative, kFlatpak,
+         std::vector<std::string>{"/home/deck/.steam/steam", "/home/deck/.steam/root", kPackagedSteam, kFlatpak,
                                   std::string("/home/deck/.var/app/com.valvesoftware.Steam/data/Steam"),
                                   std::string("/home/deck/snap/steam/common/.local/share/Steam"),
                                   std::string("/home/deck/Library/Application Support/Steam")}) {

@@ -27,8 +27,8 @@ namespace {
 using namespace std::string_literals;
 
 const std::string kTail = "/steamapps/common/Tomb Raider (I)/GAME.GOG";
-const std::string kNative = "/home/deck/.local/share/Steam";
-const std::string kVdf = kNative + "/steamapps/libraryfolders.vdf";
+const std::string kPackagedSteam = "/home/deck/.local/share/Steam";
+const std::string kVdf = kPackagedSteam + "/steamapps/libraryfolders.vdf";
 const std::string kFlatpak = "/home/deck/.var/app/com.valvesoftware.Steam/.local/share/Steam";
 const std::string kHeroic = "/home/deck/.config/heroic/gog_store/installed.json";
 const std::string kGamesConfig = "/home/deck/.config/heroic/GamesConfig/";
@@ -359,7 +359,7 @@ TEST(HostileHomeSizes, FiveThousandLibrariesAreEachLookedInOnce) {
 
 TEST(HostileHomeWords, OneLibraryIsOneLibrary) {
     FakeHost host;
-    host.PlantText(kVdf, Vdf({kNative}));
+    host.PlantText(kVdf, Vdf({kPackagedSteam}));
     ExpectNoted(FindHostSteamImage(host), {{kVdf, PlaceOutcome::Followed, "lists 1 library"}});
 }
 

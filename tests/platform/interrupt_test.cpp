@@ -30,7 +30,7 @@ bool InSystemCall(pid_t tid, long number) {
 }
 
 TEST(InterruptCatcher, AStopEndsACallThatWaits) {
-    const cli::InterruptCatcher catcher;
+    const InterruptCatcher catcher;
     int pipeEnds[2];
     ASSERT_EQ(pipe(pipeEnds), 0);
     std::atomic<pid_t> tid = 0;

@@ -8,7 +8,7 @@
 #include <signal.h>
 #endif
 
-namespace quarrow::cli {
+namespace quarrow {
 namespace {
 
 enum Request : int { kNone, kInterrupted, kClosing };
@@ -91,4 +91,4 @@ int InterruptCatcher::ExitStatus() const {
     return g_request == kClosing ? 1 : 130;
 }
 
-} // namespace quarrow::cli
+} // namespace quarrow

@@ -4,7 +4,7 @@
 // it was writing before the program ends. A second Ctrl-C ends the program
 // at once.
 
-namespace quarrow::cli {
+namespace quarrow {
 
 // Catches the signals while it lives. One at a time.
 class InterruptCatcher {
@@ -21,4 +21,4 @@ public:
     int ExitStatus() const;
 };
 
-} // namespace quarrow::cli
+} // namespace quarrow
