@@ -17,5 +17,9 @@ std::optional<DataTrack> FindAndReportTrack(const std::string& image);
 // For a failure to read an image whose layout nothing told: the kinds
 // tried, to append to the message. Empty for a recognised track.
 std::string WhatWasTried(bool recognised);
+// The same of a track found; for one a descriptor gave (a cue sheet may
+// put MODE1/2352 on a plain image, or name itself), which file was read
+// and how, as the descriptor had it.
+std::string WhatWasTried(const DataTrack& track);
 
 } // namespace quarrow::cli

@@ -55,7 +55,7 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
 int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
                  const std::optional<DataTrack>& track) {
     Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
-         (track ? WhatWasTried(track->recognised) : std::string()));
+         (track ? WhatWasTried(*track) : std::string()));
     if (result == ExtractSectorDamaged) {
         Fail("'quarrow verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
     }

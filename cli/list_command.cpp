@@ -32,7 +32,7 @@ int RunList(const Command& command) {
         WriteText(stdout, RightAligned(size, 12) + "  " + Shown(path) + (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(track->recognised));
+    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
     return 0;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "ascii_case.h"
 #include "byte_order.h"
 #include "descriptor_text.h"
-#include "file_closer.h"
 #include "name_lookup.h"
 #include "native_file.h"
 
@@ -20,34 +20,6 @@ constexpr std::size_t kSessionBlock = 24;
 constexpr std::size_t kTrackBlock = 80;
 constexpr std::size_t kFileBlock = 16;
 constexpr std::uint8_t kSubchannelInterleaved = 0x08;
-
-// UTF-16LE units to UTF-8; false on a lone surrogate.
-bool Utf16ToUtf8(const std::u16string& units, std::string& out) {
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        std::uint32_t c = units[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00u);
-        } else if (c >= 0xD800 && c < 0xE000) {
-            return false;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | c >> 6));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | c >> 12));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | c >> 18));
-            out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return true;
-}
 
 ContainerParse Fail(std::string why) {
     ContainerParse parse;
@@ -157,67 +129,81 @@ ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t siz
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadDescriptor(const std::string& path) {
-    const std::uint64_t size = FileSizeOf(path);
-    if (size == 0 || size > kAlcoholDescriptorLimit) return std::nullopt;
-    const OwnedFile file(OpenFile(path, "rb"));
-    if (!file) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) return std::nullopt;
-    return bytes;
+bool IsDescriptorText(std::string_view bytes) {
+    return IsAlcoholDescriptor(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
+// The file of sectors, and a note where it is not the one the player named.
+// An .mdf named is read, whatever its .mds names: that gives the layout
+// alone. An .mds named is followed to the file it names; where that is not
+// there, the .mdf of its own name stands in (a renamed pair).
+std::string ImageFileOf(const ImageProbe& probe, const std::string& descriptor, const std::string& named,
+                        std::vector<std::string>& notes, std::string& error) {
+    const std::string sameStem = JoinPath(FolderOf(descriptor), StemOf(descriptor) + ".mdf");
+    if (descriptor != probe.path) {
+        if (!named.empty() && !EqualsIgnoringAsciiCase(LastComponent(named), LastComponent(probe.path))) {
+            notes.push_back(descriptor + " names \"" + ShortName(named) + "\"; reading " + probe.path +
+                            ", the file given, with the layout " + LastComponent(descriptor) + " tells");
+        }
+        return probe.path;
+    }
+    std::string why;
+    if (!named.empty()) {
+        std::string data = FindNamedFile(descriptor, named, notes, why);
+        if (!data.empty()) return data;
+    }
+    const std::string data = FindInFolderIgnoringCase(FolderOf(descriptor), LastComponent(sameStem));
+    if (data.empty()) {
+        error = named.empty() ? "the image file " + sameStem + " of the Alcohol descriptor " + descriptor + " is not there"
+                              : "the Alcohol descriptor " + why + ", nor is " + sameStem;
+        return {};
+    }
+    if (!named.empty()) {
+        notes.push_back(descriptor + " names \"" + ShortName(named) + "\", which is not there; reading " + data +
+                        " of the same name as the descriptor");
+    }
+    return data;
 }
 
 } // namespace
 
 std::optional<DataTrackSearch> ProbeAlcohol(const ImageProbe& probe) {
     std::string descriptor;
+    std::string bytes;
+    DataTrackSearch search;
     if (IsAlcoholDescriptor(probe.head.data(), probe.head.size())) {
         descriptor = probe.path;
-    } else {
-        const std::string name = LastComponent(probe.path);
-        if (name.size() < 4 || UpperCase(name.substr(name.size() - 4)) != ".MDF") return std::nullopt;
-        descriptor = FindInFolderIgnoringCase(FolderOf(probe.path), StemOf(probe.path) + ".mds");
-        if (descriptor.empty()) return std::nullopt;
-    }
-    DataTrackSearch search;
-    const std::optional<std::vector<std::uint8_t>> bytes = ReadDescriptor(descriptor);
-    if (!bytes || !IsAlcoholDescriptor(bytes->data(), bytes->size())) {
-        if (descriptor == probe.path) {
+        if (probe.size <= kAlcoholDescriptorLimit) bytes.resize(static_cast<std::size_t>(probe.size));
+        if (probe.size > kAlcoholDescriptorLimit || !SeekFile(probe.file, 0) ||
+            std::fread(bytes.data(), 1, bytes.size(), probe.file) != bytes.size()) {
             search.error = "the Alcohol descriptor " + descriptor + " is too large, or cannot be read";
             return search;
         }
-        return std::nullopt; // an .mds beside that is none: the .mdf alone
+    } else {
+        if (!HasExtension(probe.path, ".mdf")) return std::nullopt;
+        // An .mds beside that is none: the .mdf alone, by its sync patterns.
+        std::optional<DescriptorBeside> beside =
+            FindDescriptorBeside(probe.path, ".mds", kAlcoholDescriptorLimit, IsDescriptorText);
+        if (!beside) return std::nullopt;
+        descriptor = std::move(beside->path);
+        bytes = std::move(beside->bytes);
     }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
     // Once to learn the image file it names, again against that file's size.
-    const ContainerParse named = ParseAlcoholDescriptor(bytes->data(), bytes->size(), UINT64_MAX);
+    const ContainerParse named = ParseAlcoholDescriptor(data, bytes.size(), UINT64_MAX);
     if (!named.track) {
         search.error = "the Alcohol descriptor " + descriptor + " cannot be read: " + named.error;
         return search;
     }
     std::vector<std::string> notes;
-    std::string data;
-    if (named.dataFile.empty()) {
-        data = descriptor == probe.path ? FindInFolderIgnoringCase(FolderOf(descriptor), StemOf(descriptor) + ".mdf")
-                                        : probe.path;
-        if (data.empty()) {
-            search.error = "the image file " + JoinPath(FolderOf(descriptor), StemOf(descriptor) + ".mdf") +
-                           " of the Alcohol descriptor " + descriptor + " is not there";
-            return search;
-        }
-    } else {
-        std::string error;
-        data = FindNamedFile(descriptor, named.dataFile, notes, error);
-        if (data.empty()) {
-            search.error = error;
-            return search;
-        }
-    }
-    const ContainerParse parse = ParseAlcoholDescriptor(bytes->data(), bytes->size(), FileSizeOf(data));
+    const std::string image = ImageFileOf(probe, descriptor, named.dataFile, notes, search.error);
+    if (image.empty()) return search;
+    const ContainerParse parse = ParseAlcoholDescriptor(data, bytes.size(), FileSizeOf(image));
     if (!parse.track) {
         search.error = "the Alcohol descriptor " + descriptor + " cannot be read: " + parse.error;
         return search;
     }
-    search.track = TrackOf(data, *parse.track, "Alcohol image");
+    search.track = TrackOf(image, *parse.track, "Alcohol image");
     search.track->notes = std::move(notes);
     return search;
 }

@@ -23,7 +23,10 @@ bool IsAlcoholDescriptor(const std::uint8_t* bytes, std::size_t size);
 ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t size, std::uint64_t dataSize);
 
 // FindDataTrack's parser: an .mds given, or an .mdf with its .mds beside
-// it (an .mdf alone is left to the sync rules).
+// it (an .mdf alone, or beside an .mds that is none, is left to the sync
+// rules). An .mdf given is the file read; an .mds given, the file it names,
+// or its namesake .mdf where that is not there. A note says so whenever
+// the file read is not the one the descriptor names.
 std::optional<DataTrackSearch> ProbeAlcohol(const ImageProbe& probe);
 
 } // namespace quarrow

@@ -4,7 +4,6 @@
 
 #include "container_track.h"
 #include "descriptor_text.h"
-#include "file_closer.h"
 #include "name_lookup.h"
 #include "native_file.h"
 
@@ -82,8 +81,17 @@ void CheckTracks(bool sawHeader, CloneCdParse& parse) {
     }
 }
 
+// Whether the text is a .ccd's: it has the [CloneCD] section.
+bool HasCloneCdSection(std::string_view text) {
+    for (const std::string_view line : SplitLines(WithoutByteOrderMark(text))) {
+        if (UpperCase(TrimSpaces(line)).rfind("[CLONECD]", 0) == 0) return true;
+    }
+    return false;
+}
+
 // The .ccd and its text: the probed file itself, or the .ccd beside a
-// probed .img. Nothing, with error empty, when the probe is neither;
+// probed .img. Nothing, with error empty, when the probe is neither or the
+// file beside it is no .ccd;
 // nothing, with error saying why, when the descriptor cannot be read.
 std::optional<std::string> DescriptorTextOf(const ImageProbe& probe, std::string& descriptor, std::string& error) {
     const std::string_view head(reinterpret_cast<const char*>(probe.head.data()), probe.head.size());
@@ -96,12 +104,10 @@ std::optional<std::string> DescriptorTextOf(const ImageProbe& probe, std::string
     }
     // An .img given: its .ccd beside it, if there is one.
     if (!HasExtension(probe.path, ".img")) return std::nullopt;
-    descriptor = FindInFolderIgnoringCase(FolderOf(probe.path), StemOf(probe.path) + ".ccd");
-    if (descriptor.empty()) return std::nullopt;
-    const OwnedFile file(OpenFile(descriptor, "rb"));
-    std::optional<std::string> text = file ? ReadDescriptorText(file.get(), FileSizeOf(descriptor)) : std::nullopt;
-    if (!text) error = "the CloneCD descriptor " + descriptor + " cannot be read";
-    return text;
+    std::optional<DescriptorBeside> beside = FindDescriptorBeside(probe.path, ".ccd", kMaxDescriptorSize, HasCloneCdSection);
+    if (!beside) return std::nullopt;
+    descriptor = std::move(beside->path);
+    return std::move(beside->bytes);
 }
 
 // The .img of the tracks: the probed one, or the namesake of a probed .ccd.

@@ -79,7 +79,13 @@ std::uint64_t BeginOf(const CueTrack& track) {
     return track.index0 ? *track.index0 : *track.index1;
 }
 
+// CD+G: audio whose 96 bytes of subchannel carry the graphics.
+bool IsAudio(const std::string& mode) {
+    return mode == "AUDIO" || mode == "CDG";
+}
+
 std::uint32_t SectorSizeOf(const std::string& mode) {
+    if (mode == "CDG") return 2448;
     const std::size_t slash = mode.find('/');
     std::uint64_t size = 2352; // AUDIO, and the modes of 2352 bytes
     if (slash != std::string::npos && ParseNumber(mode.substr(slash + 1), 2448, size) && size >= 2048) {
@@ -147,7 +153,7 @@ CueParse ReadCueSheet(const ImageProbe& probe) {
     CueParse parse;
     const std::optional<std::string> text = ReadDescriptorText(probe.file, probe.size);
     if (!text) {
-        parse.error = probe.path + " is too large for a cue sheet, or cannot be read";
+        parse.error = probe.path + " is too large for a cue sheet, or cannot be read as text";
         return parse;
     }
     parse = ParseCueSheet(*text);
@@ -161,7 +167,7 @@ using TrackIterator = std::vector<CueTrack>::const_iterator;
 // AIFF, MOTOROLA's byte-swapped audio) never hold one.
 TrackIterator FirstDataTrack(const CueSheet& sheet) {
     return std::find_if(sheet.tracks.begin(), sheet.tracks.end(), [&](const CueTrack& track) {
-        return track.mode != "AUDIO" && sheet.files[track.file].type == "BINARY";
+        return !IsAudio(track.mode) && sheet.files[track.file].type == "BINARY";
     });
 }
 
@@ -247,7 +253,7 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
     }
     const TrackMode* mode = DataModeOf(data->mode);
     if (mode == nullptr) {
-        search.error = sheetName + " gives track " + std::to_string(data->number) + " the mode " + data->mode +
+        search.error = sheetName + " gives track " + std::to_string(data->number) + " the mode " + ShortName(data->mode) +
                        ", which is not read (MODE1/2048, MODE1/2352, MODE2/2336, MODE2/2352 are)";
         return search;
     }

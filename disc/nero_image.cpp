@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "byte_order.h"
+#include "descriptor_text.h"
 #include "native_file.h"
 
 namespace quarrow {
@@ -74,8 +75,11 @@ std::optional<ContainerParse> FirstDataTrack(const std::vector<Entry>& entries, 
         if (kind == CodeKind::Unknown) return Fail(where + " has an unknown mode code " + std::to_string(entry.code));
         if (entry.start >= fileSize || entry.end > fileSize) return Fail(where + " lies past the end of the file");
         if (entry.end < entry.start) return Fail(where + " ends before it begins");
+        const std::uint64_t sectors = (entry.end - entry.start) / StoredSectorSize(stored);
+        // 0 sectors would read on to the end of the file.
+        if (sectors == 0) return Fail(where + " holds no whole sector");
         ContainerParse parse;
-        parse.track = ContainerTrack{entry.start, stored, (entry.end - entry.start) / StoredSectorSize(stored)};
+        parse.track = ContainerTrack{entry.start, stored, sectors};
         return parse;
     }
     return std::nullopt;
@@ -175,6 +179,9 @@ std::optional<ContainerParse> ReadNeroImage(std::FILE* file) {
 std::optional<DataTrackSearch> ProbeNero(const ImageProbe& probe) {
     const std::optional<ContainerParse> parse = ReadNeroImage(probe.file);
     if (!parse) return std::nullopt;
+    // A raw or plain image may end in bytes that look like a footer; only
+    // an .nrg is held to a chunk list that does not read.
+    if (!parse->track && !HasExtension(probe.path, ".nrg")) return std::nullopt;
     DataTrackSearch search;
     if (!parse->track) {
         search.error = "the Nero image " + probe.path + " cannot be read: " + parse->error;

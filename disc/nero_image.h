@@ -29,7 +29,9 @@ ContainerParse ParseNeroImage(const std::uint8_t* tail, std::size_t size, std::u
 // The same from an open image; nothing when it has no Nero footer.
 std::optional<ContainerParse> ReadNeroImage(std::FILE* file);
 
-// FindDataTrack's parser: a file that ends in a Nero footer.
+// FindDataTrack's parser: a file that ends in a Nero footer. Where its
+// chunk list does not read, an .nrg is refused and a file of another name
+// left to the sync rules.
 std::optional<DataTrackSearch> ProbeNero(const ImageProbe& probe);
 
 } // namespace quarrow

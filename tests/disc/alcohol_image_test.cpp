@@ -57,6 +57,13 @@ const HostileAlcohol kHostileAlcohol[] = {
     {"SessionCountOverflows", [](AlcoholImage& i) { PutLittle(i.mds, 20, 0xFFFF, 2); }, "session blocks"},
     {"TrackBlocksPastTheEnd", [](AlcoholImage& i) { PutLittle(i.mds, kAlcoholSessionBlocks + 20, 0xFFFFFFB0, 4); },
      "track blocks"},
+    // One block 40 bytes before the end: the bound must subtract where the blocks begin.
+    {"TrackBlocksFortyBytesBeforeTheEnd",
+     [](AlcoholImage& i) {
+         i.mds[kAlcoholSessionBlocks + 10] = 1;
+         PutLittle(i.mds, kAlcoholSessionBlocks + 20, i.mds.size() - 40, 4);
+     },
+     "track blocks"},
     {"TrackCountPastTheEnd", [](AlcoholImage& i) { i.mds[kAlcoholSessionBlocks + 10] = 255; }, "track blocks"},
     {"TrackBeginsPastItsFile", [](AlcoholImage& i) { PutLittle(i.mds, kFirstTrack + 40, UINT64_MAX - 10, 8); },
      "past the end of its image file"},

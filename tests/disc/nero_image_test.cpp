@@ -72,6 +72,27 @@ const HostileNero kHostileNero[] = {
      },
      "does not end"},
     {"TrackPastTheEnd", [](Bytes& i) { PutBig32(i, NeroChunkList(i) + 8 + 22 + 26, 0x7FFFFFF0); }, "past the end of the file"},
+    // Its length reaches 4 bytes into the footer: the walk must stop at the footer, not at the file's end.
+    {"ChunkRunsIntoTheFooter",
+     [](Bytes& i) {
+         const std::size_t list = NeroChunkList(i);
+         PutBig32(i, list + 4, static_cast<std::uint32_t>(i.size() - 8 - (list + 8) + 4));
+     },
+     "runs past the end"},
+    // 0 sectors would be read as "to the end of the file"; so would a part of one.
+    {"EmptyDataTrack",
+     [](Bytes& i) {
+         const std::size_t entry = NeroChunkList(i) + 8 + 22;
+         std::memcpy(&i[entry + 26], &i[entry + 22], 4); // ends where index 1 begins
+     },
+     "holds no whole sector"},
+    {"DataTrackOfPartOfASector",
+     [](Bytes& i) {
+         const std::size_t entry = NeroChunkList(i) + 8 + 22;
+         std::memcpy(&i[entry + 26], &i[entry + 22], 4);
+         i[entry + 29] = static_cast<std::uint8_t>(i[entry + 29] + 100); // no carry: index 1 lies on a sector's start
+     },
+     "holds no whole sector"},
     {"TrackEndsBeforeItBegins", [](Bytes& i) { PutBig32(i, NeroChunkList(i) + 8 + 22 + 26, 100); }, "ends before it begins"},
     {"UnknownModeCode", [](Bytes& i) { i[NeroChunkList(i) + 8 + 22 + 14] = 0x42; }, "unknown mode code"},
     {"OnlyAudio",

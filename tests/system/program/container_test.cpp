@@ -138,6 +138,36 @@ Tree AlcoholTree(StoredSectors stored, bool audioFirst) {
     return Tree{{"game.mds", image.mds}, {"Game.MDF", image.mdf}};
 }
 
+// An .mds naming file: the name put behind the descriptor, its file block
+// pointed at it.
+Bytes MdsNaming(Bytes mds, const std::string& file) {
+    const std::size_t track = kAlcoholTrackBlocks + 3 * 80;
+    std::size_t fileBlock = 0;
+    for (std::size_t i = 0; i < 4; ++i) fileBlock |= std::size_t{mds[track + 52 + i]} << (8 * i);
+    const std::size_t name = mds.size();
+    mds.insert(mds.end(), file.begin(), file.end());
+    mds.push_back(0);
+    for (std::size_t i = 0; i < 4; ++i) mds[fileBlock + i] = static_cast<std::uint8_t>(name >> (8 * i));
+    return mds;
+}
+
+// A pair whose .mds names the image file named, beside a file of other bytes.
+Tree AlcoholNaming(const char* mds, const char* named, const char* mdf, const char* other) {
+    const AlcoholImage image = WriteAlcoholImage(Plain(), StoredSectors::RawMode1);
+    Tree tree{{mds, MdsNaming(image.mds, named)}, {mdf, image.mdf}};
+    if (*other != '\0') tree[other] = PatternBytes(image.mdf.size(), 9);
+    return tree;
+}
+
+// The last bytes look like a Nero footer whose chunk list is not there.
+Bytes EndingLikeNero(Bytes image, const char* footer) {
+    const std::size_t at = image.size() - (footer[3] == '5' ? 12 : 8);
+    std::copy(footer, footer + 4, image.begin() + static_cast<std::ptrdiff_t>(at));
+    std::fill(image.begin() + static_cast<std::ptrdiff_t>(at) + 4, image.end(), std::uint8_t{0});
+    image.back() = 0x10;
+    return image;
+}
+
 const ContainerCase kContainers[] = {
     {"CueOneBin",
      [] { return Tree{{"game.cue", Text(Sheet("game.bin", "MODE1/2352"))}, {"game.bin", Join(Raw(1), AudioSectors(kAudio))}}; },
@@ -170,6 +200,24 @@ const ContainerCase kContainers[] = {
      "Mode 2 Form 1 (Alcohol image)", "", 0},
     {"AlcoholImageFileGiven", [] { return AlcoholTree(StoredSectors::RawMode1Sub, false); }, "Game.MDF",
      "raw 2448-byte sectors with subchannel, Mode 1 (Alcohol image)", "", 0},
+    // The file the player named is read; what its descriptor names elsewhere is said.
+    {"AlcoholMdfGivenItsMdsNamesAnother", [] { return AlcoholNaming("g.mds", "other.mdf", "g.mdf", "other.mdf"); },
+     "g.mdf", "raw 2352-byte sectors, Mode 1 (Alcohol image)", "g.mdf, the file given, with the layout g.mds tells", 0},
+    {"AlcoholMdsFollowsItsName", [] { return AlcoholNaming("g.mds", "other.mdf", "other.mdf", "g.mdf"); }, "g.mds",
+     "raw 2352-byte sectors, Mode 1 (Alcohol image)", "", 0},
+    {"AlcoholRenamedPairMdsGiven", [] { return AlcoholNaming("Velmarc.mds", "Game.mdf", "Velmarc.mdf", ""); },
+     "Velmarc.mds", "raw 2352-byte sectors, Mode 1 (Alcohol image)", "\"Game.mdf\", which is not there; reading", 0},
+    {"AlcoholRenamedPairMdfGiven", [] { return AlcoholNaming("Velmarc.mds", "Game.mdf", "Velmarc.mdf", ""); },
+     "Velmarc.mdf", "raw 2352-byte sectors, Mode 1 (Alcohol image)", "Velmarc.mdf, the file given", 0},
+    // What lies beside an image and is no descriptor stands in nobody's way.
+    {"EmptyCcdBesideImg", [] { return Tree{{"game.ccd", {}}, {"game.img", Raw(1)}}; }, "game.img",
+     "raw 2352-byte sectors, Mode 1", "", 0},
+    {"EmptyMdsBesideMdf", [] { return Tree{{"game.mds", {}}, {"game.mdf", Raw(1)}}; }, "game.mdf",
+     "raw 2352-byte sectors, Mode 1", "", 0},
+    {"RawEndingLikeNero", [] { return Tree{{"game.bin", EndingLikeNero(Join(Raw(1), AudioSectors(kAudio)), "NERO")}}; },
+     "game.bin", "raw 2352-byte sectors, Mode 1", "", static_cast<int>(kAudio)},
+    {"PlainEndingLikeNer5", [] { return Tree{{"game.iso", EndingLikeNero(Join(Plain(), Bytes(kSector, 0)), "NER5")}}; },
+     "game.iso", "plain 2048-byte sectors", "", -1},
     {"MdfAlone",
      [] { return Tree{{"game.mdf", WriteAlcoholImage(Plain(), StoredSectors::RawMode1Sub).mdf}}; }, "game.mdf",
      "raw 2448-byte sectors with subchannel, Mode 1", "", 20},
@@ -271,12 +319,26 @@ TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
     WriteBytes(scratch / "cut.ecm", ecm);
     const AlcoholImage alcohol = WriteAlcoholImage(Plain(), StoredSectors::RawMode1);
     WriteBytes(scratch / "lonely.mds", alcohol.mds);
+    Bytes empty = WriteNeroImage(Plain(), {NeroFooter::Nero, NeroWriting::DiscAtOnce, StoredSectors::RawMode1, false});
+    const std::size_t entry = NeroChunkList(empty) + 8 + 22;
+    std::copy_n(empty.begin() + static_cast<std::ptrdiff_t>(entry + 22), 4, empty.begin() + static_cast<std::ptrdiff_t>(entry + 26));
+    WriteBytes(scratch / "empty.nrg", empty);
+    const std::string track = "\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+    WriteBytes(scratch / "game.iso", Plain());
+    WriteBytes(scratch / "plain.cue", Text("FILE \"game.iso\" BINARY" + track));
+    WriteBytes(scratch / "self.cue", Text("FILE \"self.cue\" BINARY" + track));
+    WriteBytes(scratch / "packed.cue", Text("FILE \"packed.bin\" BINARY" + track));
+    WriteBytes(scratch / "packed.bin.ecm", PackEcm(Raw(1)));
     struct Case {
         const char* image;
         const char* why;
     };
     for (const Case& c : {Case{"bad.nrg", "the Nero image"}, Case{"cut.ecm", "cut short"},
-                          Case{"lonely.mds", "lonely.mdf of the Alcohol descriptor"}}) {
+                          Case{"lonely.mds", "lonely.mdf of the Alcohol descriptor"},
+                          Case{"empty.nrg", "track 1 holds no whole sector"},
+                          Case{"plain.cue", "as the cue sheet says, game.iso was read as raw 2352-byte sectors, Mode 1"},
+                          Case{"self.cue", "as the cue sheet says, self.cue was read as raw 2352-byte sectors, Mode 1"},
+                          Case{"packed.cue", "packed.bin.ecm beside it is that file packed as ECM"}}) {
         SCOPED_TRACE(c.image);
         std::filesystem::remove_all(scratch / "dest");
         std::filesystem::create_directory(scratch / "dest");
