@@ -47,7 +47,7 @@ Bytes AudioSectors() {
 
 } // namespace
 
-Bytes StoreSectors(const Bytes& plain, StoredSectors stored) {
+Bytes StoreSectors(const Bytes& plain, StoredSectors stored, std::uint32_t firstAddress) {
     const std::size_t sectors = (plain.size() + kSector - 1) / kSector;
     switch (stored) {
     case StoredSectors::UserData: {
@@ -55,12 +55,12 @@ Bytes StoreSectors(const Bytes& plain, StoredSectors stored) {
         out.resize(sectors * kSector, 0);
         return out;
     }
-    case StoredSectors::RawMode1: return WrapRawMode1(plain);
-    case StoredSectors::RawMode2: return WrapRawMode2Form1(plain);
+    case StoredSectors::RawMode1: return WrapRawMode1(plain, firstAddress);
+    case StoredSectors::RawMode2: return WrapRawMode2Form1(plain, firstAddress);
     default: break;
     }
     const bool mode1 = stored == StoredSectors::RawMode1Sub;
-    const Bytes raw = mode1 ? WrapRawMode1(plain) : WrapRawMode2Form1(plain);
+    const Bytes raw = mode1 ? WrapRawMode1(plain, firstAddress) : WrapRawMode2Form1(plain, firstAddress);
     Bytes out;
     for (std::size_t s = 0; s < sectors; ++s) {
         const auto* sector = raw.data() + s * kRawSectorSize;
@@ -78,9 +78,11 @@ Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec) {
     const bool wide = spec.footer == NeroFooter::Ner5;
     const int width = wide ? 8 : 4;
     const std::uint32_t size = StoredSectorSize(spec.stored);
-    const Bytes data = StoreSectors(plain, spec.stored);
-    const Bytes audio = AudioSectors();
     const bool dao = spec.writing == NeroWriting::DiscAtOnce;
+    // Behind audio, the data track's headers name where it lies on the disc.
+    const std::uint32_t firstAddress = spec.audioFirst ? kAudioSectors + (dao ? kNeroPregapSectors : 0) : 0;
+    const Bytes data = StoreSectors(plain, spec.stored, firstAddress);
+    const Bytes audio = AudioSectors();
 
     struct Track {
         std::uint64_t index0, index1, end;
@@ -162,7 +164,7 @@ std::size_t NeroChunkList(const Bytes& image) {
 
 AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst) {
     AlcoholImage image;
-    const Bytes data = StoreSectors(plain, stored);
+    const Bytes data = StoreSectors(plain, stored, audioFirst ? kAudioSectors : 0);
     const Bytes audio = AudioSectors();
     const std::uint32_t size = StoredSectorSize(stored);
     const auto dataSectors = static_cast<std::uint32_t>(data.size() / size);

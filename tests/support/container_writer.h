@@ -13,8 +13,9 @@
 namespace quarrow::test {
 
 // A plain image's user data as a container stores its sectors: raw ones
-// with intact codes, Mode 2 with a Form 1 subheader, subchannel as zeros.
-Bytes StoreSectors(const Bytes& plain, StoredSectors stored);
+// with intact codes, Mode 2 with a Form 1 subheader, subchannel as zeros;
+// the headers name sector firstAddress and on.
+Bytes StoreSectors(const Bytes& plain, StoredSectors stored, std::uint32_t firstAddress = 0);
 
 enum class NeroFooter { Nero, Ner5 };         // 32-bit chunks DAOI/ETNF, or 64-bit DAOX/ETN2
 enum class NeroWriting { DiscAtOnce, TrackAtOnce };
@@ -29,7 +30,8 @@ inline constexpr std::uint32_t kAudioSectors = 20;
 
 // The image: disc-at-once puts the data track's 150-sector pregap first
 // (its index 1 then lies 150 sectors in); an audio track of kAudioSectors
-// follows the data track (or comes first); then the chunk list and footer.
+// follows the data track (or comes first, and the data track's headers
+// name where it then lies); then the chunk list and footer.
 Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec);
 // Where the chunk list of a Nero image begins, from its footer.
 std::size_t NeroChunkList(const Bytes& image);

@@ -41,6 +41,12 @@ Bytes Raw(int mode) {
     return mode == 1 ? WrapRawMode1(Plain()) : WrapRawMode2Form1(Plain());
 }
 
+// Audio first, then the data track at sector 450, whose headers name it there.
+constexpr std::uint32_t kDataAt = 450;
+Bytes AudioThenData() {
+    return Join(AudioSectors(kDataAt), WrapRawMode1(Plain(), kDataAt));
+}
+
 TEST(BchunkReadsTheWriter, CueAndBinGiveTheImageTheWriterStartedFrom) {
     if (!IsInstalled(QUARROW_BCHUNK)) GTEST_SKIP() << "bchunk is not installed";
     for (const int mode : {1, 2}) {
@@ -129,8 +135,8 @@ struct ContainerCase {
     int behind;         // what verify counts after the volume; -1 where it judges no sector
 };
 
-Tree NeroTree(NeroFooter footer, NeroWriting writing, StoredSectors stored) {
-    return Tree{{"game.nrg", WriteNeroImage(Plain(), {footer, writing, stored, false})}};
+Tree NeroTree(NeroFooter footer, NeroWriting writing, StoredSectors stored, bool audioFirst = false) {
+    return Tree{{"game.nrg", WriteNeroImage(Plain(), {footer, writing, stored, audioFirst})}};
 }
 
 Tree AlcoholTree(StoredSectors stored, bool audioFirst) {
@@ -154,6 +160,20 @@ const ContainerCase kContainers[] = {
                      {"game.img", Join(Raw(1), AudioSectors(150 + kAudio))}};
      },
      "game.img", "Mode 1 (CloneCD image)", "", 0},
+    {"CueDataTrackAt450",
+     [] {
+         return Tree{{"game.cue", Text("FILE \"game.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                       "  TRACK 02 MODE1/2352\r\n    INDEX 01 " + Msf(kDataAt) + "\r\n")},
+                     {"game.bin", AudioThenData()}};
+     },
+     "game.cue", "raw 2352-byte sectors, Mode 1 (cue sheet)", "", 0},
+    {"CloneCdDataTrackAt450",
+     [] {
+         return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors(), {}, kDataAt))}, {"game.img", AudioThenData()}};
+     },
+     "game.img", "Mode 1 (CloneCD image)", "", 0},
+    {"BareBinDataTrackAt450", [] { return Tree{{"game.bin", AudioThenData()}}; }, "game.bin",
+     "raw 2352-byte sectors, Mode 1", "begins 1058400 bytes into", 0},
     {"Subchannel", [] { return Tree{{"game.bin", WithSubchannel(Raw(1))}}; }, "game.bin",
      "raw 2448-byte sectors with subchannel, Mode 1", "", 0},
     {"HeaderBeforeTheData", [] { return Tree{{"game.bin", Join(PatternBytes(4096, 3), Raw(1))}}; }, "game.bin",
@@ -162,6 +182,12 @@ const ContainerCase kContainers[] = {
      "game.nrg", "raw 2352-byte sectors, Mode 1 (Nero image)", "", 0},
     {"NeroV2TrackAtOnce", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::TrackAtOnce, StoredSectors::RawMode2Sub); },
      "game.nrg", "raw 2448-byte sectors with subchannel, Mode 2 Form 1 (Nero image)", "", 0},
+    {"NeroAudioFirstDiscAtOnce",
+     [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::RawMode1, true); }, "game.nrg",
+     "raw 2352-byte sectors, Mode 1 (Nero image)", "", 0},
+    {"NeroAudioFirstTrackAtOnce",
+     [] { return NeroTree(NeroFooter::Nero, NeroWriting::TrackAtOnce, StoredSectors::RawMode2, true); }, "game.nrg",
+     "Mode 2 Form 1 (Nero image)", "", 0},
     {"NeroV2UserData", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::UserData); },
      "game.nrg", "plain 2048-byte sectors", "", -1},
     {"AlcoholDescriptor", [] { return AlcoholTree(StoredSectors::RawMode1, false); }, "game.mds",
