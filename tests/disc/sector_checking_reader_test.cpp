@@ -207,6 +207,29 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{};
      },
      ExtractOk, kWhole},
+    // Behind audio, a data track's headers name where it lies on the disc:
+    // each is judged against the track's start, and a run shifted against
+    // its neighbours is still damage.
+    {"Mode1TrackBehindAudioIsIntact", false,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode1(g.plain, 450);
+         return std::vector<Finding>{};
+     },
+     ExtractOk, kWhole},
+    {"Mode2TrackBehindAudioShiftedRunIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode2Form1(g.plain, 450);
+         ShiftSectors(raw, g.x, 5, 1);
+         return std::vector<Finding>{{"FMV/X", 0, 5, g.x}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode1TrackBehindAudioShiftedRunIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode1(g.plain, 450);
+         ShiftSectors(raw, g.x + 1, 2, -1);
+         return std::vector<Finding>{{"FMV/X", 0, 2, g.x + 1}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
     {"Mode1ShiftedRunIsDamage", false,
      [](Bytes& raw, const Game& g) {
          ShiftSectors(raw, g.x + 1, 2, -1);

@@ -66,7 +66,8 @@ void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int
     for (std::uint32_t sector = first; sector < first + count; ++sector) {
         std::uint8_t* at = raw.data() + std::size_t{sector} * kRawSectorSize;
         const SectorMode mode = at[15] == 1 ? SectorMode::Mode1 : SectorMode::Mode2;
-        WriteSectorHeader(at, static_cast<std::uint32_t>(std::int64_t{sector} + shift), mode);
+        const std::int64_t named = SectorNamedBy(at).value_or(sector);
+        WriteSectorHeader(at, static_cast<std::uint32_t>(named + shift), mode);
         WriteSectorCodes(at, mode);
     }
 }

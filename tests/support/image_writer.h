@@ -86,7 +86,8 @@ enum class SectorDamage {
     AddressByte, // the header's frame byte wrong: Mode 1's codes mend it, Mode 2's cover it not
 };
 void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage);
-// Gives count sectors from first the headers of the sectors shift away (and,
+// Gives count sectors from first the headers of the sectors shift away from
+// the ones they name (and,
 // in Mode 1, codes that agree): what an image shifted or spliced holds.
 void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int32_t shift);
 
