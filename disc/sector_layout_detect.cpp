@@ -190,6 +190,12 @@ std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, 
     return modeBytes[2] > modeBytes[1] ? SectorMode::Mode2 : SectorMode::Mode1;
 }
 
+SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode) {
+    const bool mode1 = mode == SectorMode::Mode1;
+    if (stride == kRawSectorSize) return mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
+    return mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
+}
+
 std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize) {
     const OwnedFile file(OpenTrackFile(track));
     if (!file) return std::nullopt;
@@ -238,13 +244,8 @@ std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, s
     // or fewer whose headers name where they lie (a blank system area).
     if (best != nullptr && best->syncs >= 2 && (best->syncs * 4 >= best->sampled || best->addresses >= 2)) {
         const SectorMode mode = DetectSectorMode(file, size, best->start, best->stride).value_or(SectorMode::Mode1);
-        const bool mode1 = mode == SectorMode::Mode1;
         DetectedLayout result;
-        if (best->stride == kRawSectorSize) {
-            result.layout = mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
-        } else {
-            result.layout = mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
-        }
+        result.layout = RawLayoutOf(best->stride, mode);
         result.start = best->start;
         result.recognised = true;
         return result;

@@ -74,7 +74,7 @@ Bytes StoreSectors(const Bytes& plain, StoredSectors stored, std::uint32_t first
     return out;
 }
 
-Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec) {
+Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec, std::optional<StoredSectors> claimed) {
     const bool wide = spec.footer == NeroFooter::Ner5;
     const int width = wide ? 8 : 4;
     const std::uint32_t size = StoredSectorSize(spec.stored);
@@ -98,7 +98,7 @@ Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec) {
     if (spec.audioFirst) putAudio();
     const std::uint64_t index0 = image.size();
     if (dao) image.insert(image.end(), std::size_t{kNeroPregapSectors} * size, 0);
-    tracks.push_back({index0, image.size(), image.size() + data.size(), NeroCode(spec.stored), size});
+    tracks.push_back({index0, image.size(), image.size() + data.size(), NeroCode(claimed.value_or(spec.stored)), size});
     image.insert(image.end(), data.begin(), data.end());
     if (!spec.audioFirst) putAudio();
 
@@ -162,7 +162,8 @@ std::size_t NeroChunkList(const Bytes& image) {
     return static_cast<std::size_t>(offset);
 }
 
-AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst) {
+AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst,
+                               std::optional<StoredSectors> claimed) {
     AlcoholImage image;
     const Bytes data = StoreSectors(plain, stored, audioFirst ? kAudioSectors : 0);
     const Bytes audio = AudioSectors();
@@ -198,9 +199,10 @@ AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool au
     PutLittle(session + 14, 2, 2);
     PutLittle(session + 20, kAlcoholTrackBlocks, 4);
 
+    const StoredSectors named = claimed.value_or(stored);
     std::uint8_t dataMode = 0xAA; // Mode 1
-    if (stored == StoredSectors::Mode2NoSync) dataMode = 0xAB;
-    if (stored == StoredSectors::RawMode2 || stored == StoredSectors::RawMode2Sub) dataMode = 0xAC; // Mode 2 Form 1
+    if (named == StoredSectors::Mode2NoSync) dataMode = 0xAB;
+    if (named == StoredSectors::RawMode2 || named == StoredSectors::RawMode2Sub) dataMode = 0xAC; // Mode 2 Form 1
     const bool sub = stored == StoredSectors::RawMode1Sub || stored == StoredSectors::RawMode2Sub;
     struct TrackSpec {
         std::uint8_t mode, sub, control;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "container_track.h"
 #include "image_writer.h"
@@ -31,8 +32,9 @@ inline constexpr std::uint32_t kAudioSectors = 20;
 // The image: disc-at-once puts the data track's 150-sector pregap first
 // (its index 1 then lies 150 sectors in); an audio track of kAudioSectors
 // follows the data track (or comes first, and the data track's headers
-// name where it then lies); then the chunk list and footer.
-Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec);
+// name where it then lies); then the chunk list and footer. claimed: what
+// the chunk list calls the data track's sectors; unset: what they are.
+Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec, std::optional<StoredSectors> claimed = std::nullopt);
 // Where the chunk list of a Nero image begins, from its footer.
 std::size_t NeroChunkList(const Bytes& image);
 
@@ -42,7 +44,9 @@ struct AlcoholImage {
 };
 // One session: the lead-in entries, the data track and an audio track
 // after it (or before, with audioFirst); the .mds names "*.mdf".
-AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst = false);
+// claimed: what the .mds calls the data track's sectors; unset: what they are.
+AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst = false,
+                               std::optional<StoredSectors> claimed = std::nullopt);
 inline constexpr std::size_t kAlcoholSessionBlocks = 88;
 inline constexpr std::size_t kAlcoholTrackBlocks = 112;
 

@@ -188,6 +188,39 @@ const ContainerCase kContainers[] = {
     {"NeroAudioFirstTrackAtOnce",
      [] { return NeroTree(NeroFooter::Nero, NeroWriting::TrackAtOnce, StoredSectors::RawMode2, true); }, "game.nrg",
      "Mode 2 Form 1 (Nero image)", "", 0},
+    // Each descriptor may call Mode 2 sectors Mode 1: the sectors' codes decide.
+    {"CueCallsMode2Mode1",
+     [] { return Tree{{"game.cue", Text(Sheet("game.bin", "MODE1/2352"))}, {"game.bin", Join(Raw(2), AudioSectors(kAudio))}}; },
+     "game.cue", "Mode 2 Form 1 (cue sheet)", "", 0},
+    {"CloneCdCallsMode2Mode1",
+     [] { return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors()))}, {"game.img", Raw(2)}}; }, "game.img",
+     "Mode 2 Form 1 (CloneCD image)", "", 0},
+    {"NeroCallsMode2Mode1",
+     [] {
+         return Tree{{"game.nrg", WriteNeroImage(Plain(), {NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::RawMode2,
+                                                           false},
+                                                  StoredSectors::RawMode1)}};
+     },
+     "game.nrg", "raw 2352-byte sectors, Mode 2 Form 1 (Nero image)", "", 0},
+    {"NeroCallsMode1SubchannelMode2",
+     [] {
+         return Tree{{"game.nrg", WriteNeroImage(Plain(), {NeroFooter::Nero, NeroWriting::TrackAtOnce,
+                                                           StoredSectors::RawMode1Sub, false},
+                                                  StoredSectors::RawMode2Sub)}};
+     },
+     "game.nrg", "raw 2448-byte sectors with subchannel, Mode 1 (Nero image)", "", 0},
+    {"AlcoholCallsMode2Mode1",
+     [] {
+         const AlcoholImage image = WriteAlcoholImage(Plain(), StoredSectors::RawMode2, false, StoredSectors::RawMode1);
+         return Tree{{"game.mds", image.mds}, {"game.mdf", image.mdf}};
+     },
+     "game.mds", "raw 2352-byte sectors, Mode 2 Form 1 (Alcohol image)", "", 0},
+    {"AlcoholCallsMode2SubchannelMode1",
+     [] {
+         const AlcoholImage image = WriteAlcoholImage(Plain(), StoredSectors::RawMode2Sub, false, StoredSectors::RawMode1Sub);
+         return Tree{{"game.mds", image.mds}, {"game.mdf", image.mdf}};
+     },
+     "game.mds", "raw 2448-byte sectors with subchannel, Mode 2 Form 1 (Alcohol image)", "", 0},
     {"NeroV2UserData", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::UserData); },
      "game.nrg", "plain 2048-byte sectors", "", -1},
     {"AlcoholDescriptor", [] { return AlcoholTree(StoredSectors::RawMode1, false); }, "game.mds",
