@@ -11,7 +11,7 @@
 #include "file_closer.h"
 #include "native_file.h"
 #include "sector_context.h"
-#include "sector_context.h"
+#include "tree_walker.h"
 
 namespace quarrow {
 namespace {
@@ -29,8 +29,7 @@ void ReadVolume(const DataTrack& track, const PathFilter& imports, VerifyResult&
     const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
     if (!reader) return;
     unsigned char descriptor[kLogicalSectorSize];
-    if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
-        reader->TakeSectorChecks().damaged != 0) {
+    if (!ReadVolumeDescriptor(*reader, descriptor) || reader->TakeSectorChecks().damaged != 0) {
         return;
     }
     const PrimaryVolume volume = DecodePrimaryVolume(descriptor);
