@@ -281,5 +281,12 @@ TEST_F(CommandLine, FailedListSaysWhyOnOneLine) {
     }
 }
 
+// verify judges the raw image's sectors: the one it ends inside is damage.
+TEST_F(CommandLine, VerifyOfAnImageCutInsideItsDescriptorFails) {
+    const RunResult run = Quarrow({"verify", m_dir / "CUT16.GOG"}, m_dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("ends inside"), std::string::npos) << run.out;
+}
+
 } // namespace
 } // namespace quarrow::test
