@@ -1,5 +1,7 @@
 #include "container_track.h"
 
+#include "file_closer.h"
+#include "native_file.h"
 #include "sector_layout_detect.h"
 
 namespace quarrow {
@@ -48,6 +50,11 @@ DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const ch
     result.layout = LayoutOf(track.stored);
     result.sectors = track.sectors;
     result.kind = kind;
+    // Nero and Alcohol name the mode as wrongly as cue sheets do.
+    std::uint64_t size = 0;
+    if (const OwnedFile file(OpenTrackFile(result)); file && FileLength(file.get(), size)) {
+        TakeModeFromCodes(result, size);
+    }
     return result;
 }
 
@@ -70,10 +77,9 @@ bool TrackStartsInsideFile(const std::string& named, int number, const std::stri
 }
 
 void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize) {
-    if (track.layout.sectorSize != kRawSectorSize) return;
-    if (const std::optional<SectorMode> codes = ModeOfTrack(track, fileSize)) {
-        track.layout = *codes == SectorMode::Mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
-    }
+    const std::uint32_t stride = track.layout.sectorSize;
+    if (stride != kRawMode1Layout.sectorSize && stride != kSubchannelMode1Layout.sectorSize) return;
+    if (const std::optional<SectorMode> codes = ModeOfTrack(track, fileSize)) track.layout = RawLayoutOf(stride, *codes);
 }
 
 } // namespace quarrow

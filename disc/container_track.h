@@ -44,7 +44,8 @@ std::uint32_t StoredDataOffset(StoredSectors stored);
 SectorMode StoredMode(StoredSectors stored);
 SectorLayout LayoutOf(StoredSectors stored);
 
-// The data track a descriptor gave, as FindDataTrack tells it.
+// The data track a descriptor gave, as FindDataTrack tells it, its mode
+// as its sectors' codes tell (TakeModeFromCodes).
 DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const char* kind);
 
 // Steps of the descriptors that give each track by where it begins (cue
@@ -60,7 +61,8 @@ bool NextTrackBeginsAfter(const std::string& named, int number, std::uint64_t fi
 bool TrackStartsInsideFile(const std::string& named, int number, const std::string& at, const std::string& path,
                            std::uint64_t start, std::uint64_t fileSize, std::string& error);
 // The codes tell the mode: descriptors often say Mode 2 of a Mode 1 disc,
-// or the reverse, so a raw track takes the mode its sectors' codes hold.
+// or the reverse, so a raw track (with subchannel or without) takes the
+// mode its sectors' codes hold.
 // Other layouts stay as they are.
 void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize);
 

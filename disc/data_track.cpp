@@ -92,7 +92,8 @@ std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReadin
         return std::make_unique<EcmReader>(std::move(stream), track.start, track.layout);
     }
     if (reading == SectorReading::Checked && HasSectorCodes(track.layout)) {
-        return std::make_unique<SectorCheckingReader>(track.layout, file, track.start, track.sectors);
+        return std::make_unique<SectorCheckingReader>(track.layout, file, track.start, track.sectors,
+                                                      track.firstAddress);
     }
     const SectorLayout& layout = track.layout;
     return std::make_unique<FileReaderCDMode1>(layout.sectorSize, layout.dataSize, layout.dataOffset, file,

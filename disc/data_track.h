@@ -20,6 +20,9 @@ struct DataTrack {
     std::uint64_t start = 0;   // byte offset of sector 0 in that file
     SectorLayout layout = kPlainIsoLayout;
     std::uint64_t sectors = 0; // sectors of the track; 0: up to the end of the file
+    // The disc sector the track's sector 0 is, where a descriptor says;
+    // unset, its sectors' headers tell (see ImageSectorContext).
+    std::optional<std::uint32_t> firstAddress;
     std::string kind;          // what the image was read as, for messages: "cue sheet", "raw image", ...
     // What the user should hear, e.g. that a name in a descriptor was found
     // under another letter case. The core never prints: the front ends do.

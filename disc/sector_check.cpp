@@ -71,8 +71,6 @@ bool AddressMatches(const unsigned char* sector, std::uint32_t index) {
     return std::memcmp(sector + kHeader, expected, sizeof expected) == 0;
 }
 
-// The sector index a header's address names; none where its bytes are no
-// BCD address.
 std::optional<std::int64_t> IndexNamedBy(const unsigned char* address) {
     std::int64_t frames = 0;
     const std::int64_t limits[3] = {100, 60, 75};
@@ -174,6 +172,10 @@ SectorVerdict JudgeMode2Header(unsigned char* sector, const unsigned char* headA
 }
 
 } // namespace
+
+std::optional<std::int64_t> SectorNamedBy(const unsigned char* sector) {
+    return IndexNamedBy(sector + kHeader);
+}
 
 SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode mode,
                           const SectorContext& context) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quarrow {
 
@@ -57,6 +58,11 @@ struct SectorContext {
     // by one address byte: a neighbour that names a sector as far off shows
     // the image shifted, not a byte spoilt. Unset: the sector stands alone.
     std::function<bool(std::uint32_t index, unsigned char* header)> readHeader;
+    // The disc sector the track's sector 0 is: a data track behind audio
+    // begins far from sector 0, and its headers name where it lies. The
+    // index handed to CheckSector and WholeSector, and to readHeader, is
+    // the disc sector: the track's own index plus this.
+    std::uint32_t firstAddress = 0;
 };
 
 // Judges the sector that sits at index in an image of the given mode. A
@@ -66,6 +72,10 @@ struct SectorContext {
 // (no EDC) or damaged.
 SectorVerdict CheckSector(unsigned char* sector, std::uint32_t index, SectorMode mode,
                           const SectorContext& context);
+
+// The sector index a raw sector's header names (address 150 is sector 0);
+// none where its address bytes are no BCD address.
+std::optional<std::int64_t> SectorNamedBy(const unsigned char* sector);
 
 // What one sector shows of the image's codes, for the sample that decides
 // ImageCodes.

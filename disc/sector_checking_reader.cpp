@@ -14,13 +14,13 @@ constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of 
 } // namespace
 
 SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start,
-                                           std::uint64_t sectors)
+                                           std::uint64_t sectors, std::optional<std::uint32_t> firstAddress)
     : m_layout(layout),
       m_mode(SectorModeOf(layout)),
       m_file(file),
       m_start(start),
       m_end(sectors == 0 ? UINT64_MAX : sectors * layout.dataSize),
-      m_context(ImageSectorContext(file, m_mode, start, layout.sectorSize)),
+      m_context(ImageSectorContext(file, m_mode, start, layout.sectorSize, firstAddress)),
       m_sector{} {}
 
 SectorCheckingReader::~SectorCheckingReader() {
@@ -81,8 +81,9 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
         if (present < whole) {
             NoteDamaged(first + i, SectorFault::Incomplete);
         } else {
-            unsigned char* const sector = WholeSector(stored, stride, first + i, m_mode, m_sector);
-            const SectorVerdict verdict = CheckSector(sector, first + i, m_mode, m_context);
+            const std::uint32_t onDisc = m_context.firstAddress + first + i;
+            unsigned char* const sector = WholeSector(stored, stride, onDisc, m_mode, m_sector);
+            const SectorVerdict verdict = CheckSector(sector, onDisc, m_mode, m_context);
             if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
             if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
             // Mended bytes are the ones handed on.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "file_reader.h"
@@ -15,9 +16,10 @@ class SectorCheckingReader final : public FileReader {
 public:
     // layout: one with codes (HasSectorCodes). Takes ownership of file.
     // Sector 0 begins at byte start; with sectors other than 0 the track
-    // ends after that many.
+    // ends after that many. firstAddress: the disc sector of sector 0, as
+    // ImageSectorContext takes it.
     SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start = 0,
-                         std::uint64_t sectors = 0);
+                         std::uint64_t sectors = 0, std::optional<std::uint32_t> firstAddress = std::nullopt);
     ~SectorCheckingReader() override;
 
     SectorCheckingReader(const SectorCheckingReader&) = delete;

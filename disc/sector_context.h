@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 #include "sector_check.h"
 
@@ -20,15 +21,27 @@ inline constexpr unsigned kSectorsSampledForCodes = 64;
 // was saved without them.
 // Sector 0 begins at byte start, and sectors are stride bytes apart (2352,
 // 2448 with subchannel, 2336 without sync and header).
+// firstAddress: the disc sector of the track's sector 0 (see SectorContext).
 ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
-                            std::uint32_t stride = kRawSectorSize);
+                            std::uint32_t stride = kRawSectorSize, std::uint32_t firstAddress = 0);
 
 // The context for judging the sectors of the open raw image file: its
 // survey, and neighbours' headers read from file (not owned; it must
 // outlive the context). Reading a neighbour moves the file's position, so
 // callers seek before each read of their own. Sectors stored without their
 // header tell nothing of their neighbours.
+// firstAddress: the disc sector of the track's sector 0 as its descriptor
+// gives it; unset, the one the first headers agree on.
 SectorContext ImageSectorContext(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
-                                 std::uint32_t stride = kRawSectorSize);
+                                 std::uint32_t stride = kRawSectorSize,
+                                 std::optional<std::uint32_t> firstAddress = std::nullopt);
+
+// Sectors at the track's start whose headers are asked where it lies.
+inline constexpr unsigned kSectorsAskedForAddress = 16;
+
+// The disc sector the track's sector 0 is, as most of its first sectors'
+// headers name it (each naming its own place less its index); 0 where none
+// names any, or the sectors are stored without their header.
+std::uint32_t FirstAddressNamed(std::FILE* file, std::uint64_t start, std::uint32_t stride);
 
 } // namespace quarrow

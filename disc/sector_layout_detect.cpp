@@ -71,6 +71,7 @@ struct Candidate {
     int addresses = 0;
     int bonus = 0;
     int sampled = 0;
+    bool descriptor = false; // its volume descriptor lies where a raw image of this stride holds it
 
     int Score() const { return syncs + addresses + bonus; }
 };
@@ -190,6 +191,12 @@ std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, 
     return modeBytes[2] > modeBytes[1] ? SectorMode::Mode2 : SectorMode::Mode1;
 }
 
+SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode) {
+    const bool mode1 = mode == SectorMode::Mode1;
+    if (stride == kRawSectorSize) return mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
+    return mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
+}
+
 std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize) {
     const OwnedFile file(OpenTrackFile(track));
     if (!file) return std::nullopt;
@@ -198,8 +205,14 @@ std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t file
 
 namespace {
 
+// A raw layout found, and whether its volume descriptor is where it belongs.
+struct RawFound {
+    DetectedLayout layout;
+    bool descriptor = false;
+};
+
 // Raw sectors whose first sync pattern lies in the first window bytes.
-std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, std::uint64_t window) {
+std::optional<RawFound> RawLayoutIn(std::FILE* file, std::uint64_t size, std::uint64_t window) {
     // Each sync pattern found, for each stride, gives sector 0 where its
     // header's address puts it, or at that pattern.
     std::vector<Candidate> candidates;
@@ -227,6 +240,7 @@ std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, s
         for (const std::uint32_t offset : {16u, 24u}) {
             if (HasDescriptorAt(file, candidate.start + kDescriptorSector * candidate.stride + offset)) {
                 candidate.bonus += 2;
+                candidate.descriptor = true;
             }
         }
         if (best == nullptr || candidate.Score() > best->Score()) best = &candidate;
@@ -238,16 +252,11 @@ std::optional<DetectedLayout> RawLayoutIn(std::FILE* file, std::uint64_t size, s
     // or fewer whose headers name where they lie (a blank system area).
     if (best != nullptr && best->syncs >= 2 && (best->syncs * 4 >= best->sampled || best->addresses >= 2)) {
         const SectorMode mode = DetectSectorMode(file, size, best->start, best->stride).value_or(SectorMode::Mode1);
-        const bool mode1 = mode == SectorMode::Mode1;
         DetectedLayout result;
-        if (best->stride == kRawSectorSize) {
-            result.layout = mode1 ? kRawMode1Layout : kRawMode2Form1Layout;
-        } else {
-            result.layout = mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
-        }
+        result.layout = RawLayoutOf(best->stride, mode);
         result.start = best->start;
         result.recognised = true;
-        return result;
+        return RawFound{result, best->descriptor};
     }
     return std::nullopt;
 }
@@ -265,13 +274,17 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
     // Most images begin with their first sector: a short window first, the
     // whole search window only when that finds nothing.
     std::uint64_t window = 0;
+    std::optional<RawFound> raw;
     for (const std::uint64_t length : {std::uint64_t{kProbeHeadSize}, kTrackSearchWindow + kRawSectorSize}) {
         window = std::min(size, length);
-        if (std::optional<DetectedLayout> raw = RawLayoutIn(file, size, window)) return *raw;
-        if (window == size) break;
+        raw = RawLayoutIn(file, size, window);
+        if (raw && raw->descriptor) return raw->layout;
+        if (raw || window == size) break;
     }
 
     // A plain image behind a header: its descriptor 16 sectors from a start.
+    // Raw sectors without a descriptor in place may be a file inside it:
+    // the candidate whose descriptor is where it belongs wins.
     static constexpr unsigned char kDescriptor[] = {1, 'C', 'D', '0', '0', '1', 1};
     ScanFor(file, window, kDescriptor, sizeof kDescriptor, sizeof kDescriptor,
             [&result](std::uint64_t position, const unsigned char*) {
@@ -280,6 +293,7 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
                 result.recognised = true;
                 return false;
             });
+    if (raw && !result.recognised) return raw->layout;
     return result;
 }
 

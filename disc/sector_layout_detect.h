@@ -36,6 +36,9 @@ DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size);
 std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, std::uint64_t start,
                                            std::uint32_t sectorSize);
 
+// The layout of raw sectors of a stride of 2352 or 2448 bytes and a mode.
+SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode);
+
 // The same for a track found through a descriptor, whose file is not open.
 std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize);
 

@@ -139,7 +139,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
             room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
             return true;
         });
-    if (walk == ExtractNotPrimaryVolume || walk == ExtractBadIdentifier || walk == ExtractStopped) return walk;
+    if (NoVolumeToWalk(walk) || walk == ExtractStopped) return walk;
     // The extraction names what damaged sectors keep out, even when that is
     // every file.
     const bool damaged = reader->TakeSectorChecks().damaged != 0;

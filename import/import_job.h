@@ -55,7 +55,7 @@ struct PlannedFile {
 // from the image's directory walk or the disc's folder listing alone: no
 // file's contents are read and nothing is written. The result is what the
 // plan met: ExtractOk; for an image ExtractCannotOpen,
-// ExtractNotPrimaryVolume, ExtractBadIdentifier, or the first problem of its
+// ExtractDescriptorCut, ExtractNotPrimaryVolume, ExtractBadIdentifier, or the first problem of its
 // directories; for a disc ExtractReadFailed when the root or a folder below
 // cannot be listed. files holds what could be listed.
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files);

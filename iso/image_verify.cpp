@@ -11,7 +11,7 @@
 #include "file_closer.h"
 #include "native_file.h"
 #include "sector_context.h"
-#include "sector_context.h"
+#include "tree_walker.h"
 
 namespace quarrow {
 namespace {
@@ -29,8 +29,7 @@ void ReadVolume(const DataTrack& track, const PathFilter& imports, VerifyResult&
     const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
     if (!reader) return;
     unsigned char descriptor[kLogicalSectorSize];
-    if (reader->Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) != kLogicalSectorSize ||
-        reader->TakeSectorChecks().damaged != 0) {
+    if (!ReadVolumeDescriptor(*reader, descriptor) || reader->TakeSectorChecks().damaged != 0) {
         return;
     }
     const PrimaryVolume volume = DecodePrimaryVolume(descriptor);
@@ -175,7 +174,7 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
     Progress progress{0, total, ProgressUnit::Sectors, {}};
     std::clearerr(file);
     // The same image-level facts as the checked reader of an import finds.
-    const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride);
+    const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride, track.firstAddress);
     std::uint64_t done = 0;
 
     for (const SectorRange& range : ranges) {
@@ -192,8 +191,9 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
             if (got % stride >= needed) ++whole;
             for (std::size_t i = 0; i < whole; ++i) {
                 const auto index = static_cast<std::uint32_t>(sector + i);
-                unsigned char* const raw = WholeSector(block.data() + i * stride, stride, index, result.mode, scratch);
-                tally.Add(index, CheckSector(raw, index, result.mode, context));
+                const std::uint32_t onDisc = context.firstAddress + index;
+                unsigned char* const raw = WholeSector(block.data() + i * stride, stride, onDisc, result.mode, scratch);
+                tally.Add(index, CheckSector(raw, onDisc, result.mode, context));
             }
             sector += whole;
             done += whole;

@@ -31,16 +31,15 @@ public:
                     m_progress.AddToTotal(entry.size);
                     return true;
                 });
-            if (scan == ExtractNotPrimaryVolume || scan == ExtractBadIdentifier || scan == ExtractStopped) {
-                return scan;
-            }
+            if (NoVolumeToWalk(scan) || scan == ExtractStopped) return scan;
         }
 
         m_reader.TakeSectorChecks(); // what earlier walks read is read again below
         unsigned char descriptor[kLogicalSectorSize] = {};
-        m_reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor);
+        const bool whole = ReadVolumeDescriptor(m_reader, descriptor);
         const SectorChecks descriptorChecks = m_reader.TakeSectorChecks();
         Report({}, descriptorChecks, FindingsOf::Descriptor);
+        if (!whole) return ExtractDescriptorCut;
         // Where the root lies and how long it is may both be wrong: no file
         // of such a walk can be trusted.
         if (descriptorChecks.damaged != 0) return ExtractSectorDamaged;
@@ -171,6 +170,7 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractCannotOpen: return "the image file cannot be opened";
     case ExtractNotPrimaryVolume: return "the image holds no ISO 9660 primary volume descriptor";
     case ExtractBadIdentifier: return "the image's volume descriptor is not ISO 9660 (no CD001)";
+    case ExtractDescriptorCut: return "the image ends before its volume descriptor (is it incomplete?)";
     case ExtractFolderFailed: return "a folder could not be created";
     case ExtractWriteFailed: return "a file could not be written (is the disk full?)";
     case ExtractImageTruncated: return "the image ends before the data it lists (is it incomplete?)";

@@ -272,9 +272,17 @@ ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit) {
     return WalkTree(reader, visit, failures);
 }
 
+bool ReadVolumeDescriptor(FileReader& reader, unsigned char* descriptor) {
+    return reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor) == kLogicalSectorSize;
+}
+
+bool NoVolumeToWalk(ExtractResult result) {
+    return result == ExtractNotPrimaryVolume || result == ExtractBadIdentifier || result == ExtractDescriptorCut;
+}
+
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures) {
     unsigned char descriptor[kLogicalSectorSize] = {};
-    reader.Read(kPrimaryVolumeOffset, kLogicalSectorSize, descriptor);
+    if (!ReadVolumeDescriptor(reader, descriptor)) return ExtractDescriptorCut;
     return WalkVolume(reader, DecodePrimaryVolume(descriptor), visit, failures);
 }
 

@@ -61,8 +61,9 @@ using PassedOverVisitor = std::function<void(const TreeEntry&)>;
 // name to visit in disc order. A record whose output name an earlier record
 // of its directory already gave (compared as NameKey does) is passed over:
 // the first one wins, as the highest version comes first on a disc.
-// Returns ExtractNotPrimaryVolume or ExtractBadIdentifier for a bad
-// descriptor, otherwise the first problem met below what was taken: a taken
+// Returns ExtractDescriptorCut where the image ends inside or before the
+// descriptor, ExtractNotPrimaryVolume or ExtractBadIdentifier for a bad
+// one, otherwise the first problem met below what was taken: a taken
 // entry's problem, a damaged record (ExtractBadDirectory), or records past
 // the end of the image (ExtractImageTruncated). The walk goes on after
 // problems.
@@ -78,6 +79,14 @@ ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit);
 // Returns the first failure noted there (or ExtractNotPrimaryVolume,
 // ExtractBadIdentifier, ExtractStopped).
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit, FirstFailure& failures);
+
+// Reads the primary volume descriptor (logical sector 16) into descriptor
+// (kLogicalSectorSize bytes); false when the image ends inside or before it.
+bool ReadVolumeDescriptor(FileReader& reader, unsigned char* descriptor);
+
+// The results that say there is no volume to walk: a descriptor cut short,
+// not primary, or not ISO 9660.
+bool NoVolumeToWalk(ExtractResult result);
 
 // The walk of a volume whose primary descriptor the caller has read: the
 // descriptor's sector is not read again.

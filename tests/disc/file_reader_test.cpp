@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "case_name.h"
+#include "container_fixture.h"
 #include "file_reader.h"
 #include "sector_layout_detect.h"
 #include "image_writer.h"
 #include "native_file.h"
 #include "scratch_dir.h"
+#include "sector_check.h"
 
 namespace quarrow::test {
 namespace {
@@ -272,6 +274,39 @@ Bytes PlainDescriptorAcrossTheSeam() {
     std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
     return Behind(65536 - 3 - 16 * 2048, plain);
 }
+// A plain image behind 4 KiB, one of whose files holds raw sectors: the
+// descriptor in its place tells the plain image.
+Bytes PlainBehindAHeaderHoldingRawSectors() {
+    Bytes plain = PatternBytes(40 * kSector);
+    plain[16 * 2048] = 1;
+    std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
+    const Bytes raw = WrapRawMode1(PatternBytes(8 * kSector, 7));
+    std::copy(raw.begin(), raw.end(), plain.begin() + 20 * kSector);
+    return Behind(4096, plain);
+}
+// Every sync pattern but one carries one spoilt byte: still raw.
+Bytes Mode1SyncsMostlySpoilt() {
+    Bytes raw = Mode1Image();
+    for (std::size_t sector = 0; sector < 20; ++sector) {
+        if (sector != 9) raw[sector * 2352 + 5] ^= 0x21;
+    }
+    return raw;
+}
+// 20 sectors of data whose headers name a place far on, then 200 of audio:
+// no header names where it lies, and a quarter of the samples sync.
+Bytes Mode1TrackOfDistantAddressesThenAudio() {
+    return Join(WrapRawMode1(PatternBytes(20 * kSector), 100000), AudioSectors(200));
+}
+// Code votes tie (four sectors hold under Mode 1, four under Mode 2, all
+// with mode byte 1); then the mode bytes of the two sectors whose codes
+// tell nothing (zeros) decide, not those of the sectors the codes told.
+Bytes TiedCodeVotes() {
+    Bytes raw = Join(WrapRawMode1(PatternBytes(4 * kSector, 3)), WrapRawMode2Form1(PatternBytes(4 * kSector, 4), 4));
+    for (std::size_t sector = 4; sector < 8; ++sector) raw[sector * 2352 + 15] = 1;
+    Bytes untold(2 * 2352, 0);
+    for (std::uint32_t sector = 0; sector < 2; ++sector) WriteSectorHeader(untold.data() + sector * 2352, 8 + sector, SectorMode::Mode2);
+    return Join(raw, untold);
+}
 Bytes ShortPlain() {
     return PatternBytes(100);
 }
@@ -299,6 +334,10 @@ const DetectCase kDetectCases[] = {
     {"RawMode1FirstSyncsDamagedBehindAHeader", Mode1FirstSyncsDamagedBehindAHeader, kRawMode1Layout, 600},
     {"PlainBehindAHeader", PlainBehindAHeader, kPlainIsoLayout, 512 * 1024 + 6},
     {"PlainDescriptorAcrossTheSeam", PlainDescriptorAcrossTheSeam, kPlainIsoLayout, 65536 - 3 - 16 * 2048},
+    {"PlainBehindAHeaderHoldingRawSectors", PlainBehindAHeaderHoldingRawSectors, kPlainIsoLayout, 4096},
+    {"RawMode1SyncsMostlySpoilt", Mode1SyncsMostlySpoilt, kRawMode1Layout},
+    {"RawMode1TrackOfDistantAddressesThenAudio", Mode1TrackOfDistantAddressesThenAudio, kRawMode1Layout},
+    {"TiedCodeVotesLeaveItToTheUntoldModeBytes", TiedCodeVotes, kRawMode2Form1Layout},
 };
 
 class DetectLayout : public ::testing::TestWithParam<DetectCase> {};

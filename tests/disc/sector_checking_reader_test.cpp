@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "file_reader.h"
 #include "native_file.h"
+#include "sector_checking_reader.h"
 #include "sector_context.h"
 
 namespace quarrow::test {
@@ -207,6 +209,29 @@ const CheckedCase kCheckedCases[] = {
          return std::vector<Finding>{};
      },
      ExtractOk, kWhole},
+    // Behind audio, a data track's headers name where it lies on the disc:
+    // each is judged against the track's start, and a run shifted against
+    // its neighbours is still damage.
+    {"Mode1TrackBehindAudioIsIntact", false,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode1(g.plain, 450);
+         return std::vector<Finding>{};
+     },
+     ExtractOk, kWhole},
+    {"Mode2TrackBehindAudioShiftedRunIsDamage", true,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode2Form1(g.plain, 450);
+         ShiftSectors(raw, g.x, 5, 1);
+         return std::vector<Finding>{{"FMV/X", 0, 5, g.x}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
+    {"Mode1TrackBehindAudioShiftedRunIsDamage", false,
+     [](Bytes& raw, const Game& g) {
+         raw = WrapRawMode1(g.plain, 450);
+         ShiftSectors(raw, g.x + 1, 2, -1);
+         return std::vector<Finding>{{"FMV/X", 0, 2, g.x + 1}};
+     },
+     ExtractSectorDamaged, Without(kWhole, "FMV/X")},
     {"Mode1ShiftedRunIsDamage", false,
      [](Bytes& raw, const Game& g) {
          ShiftSectors(raw, g.x + 1, 2, -1);
@@ -328,6 +353,35 @@ TEST(SectorCheckingReader, HandsOnASectorBeyondMendingAsRead) {
         const std::size_t data = 7 * kRawSectorSize + (mode2 ? 24 : 16);
         EXPECT_EQ(got, Bytes(raw.begin() + static_cast<std::ptrdiff_t>(data),
                              raw.begin() + static_cast<std::ptrdiff_t>(data + kSector)));
+    }
+}
+
+// Each header is judged against the track's start: the one a descriptor
+// gives, or else the one the first headers agree on, whatever a few of
+// them say.
+TEST(SectorCheckingReader, JudgesHeadersAgainstTheTracksOwnStart) {
+    ScratchDir dir("quarrow-checked");
+    const Bytes plain = PatternBytes(30 * kSector, 5);
+    struct Case {
+        const char* name;
+        std::uint32_t named;                 // where the headers put sector 0
+        std::optional<std::uint32_t> given;  // where the descriptor does
+        std::uint32_t spoilt;                // leading sectors whose headers name sector 0 and on
+        std::uint32_t damaged;
+    };
+    for (const Case& c : {Case{"HeadersAlone", 450, std::nullopt, 0, 0}, Case{"DescriptorAgrees", 450, 450, 0, 0},
+                          Case{"DescriptorSaysOtherwise", 450, 0, 0, 30},
+                          Case{"FirstHeadersMostlyAgree", 450, std::nullopt, 5, 5}}) {
+        SCOPED_TRACE(c.name);
+        Bytes raw = WrapRawMode1(plain, c.named);
+        const Bytes unshifted = WrapRawMode1(plain);
+        std::copy_n(unshifted.begin(), std::size_t{c.spoilt} * kRawSectorSize, raw.begin());
+        WriteBytes(dir / "image", raw);
+        SectorCheckingReader reader(kRawMode1Layout, OpenFile(dir / "image", "rb"), 0, 0, c.given);
+        Bytes got(plain.size());
+        ASSERT_EQ(reader.Read(0, static_cast<std::uint32_t>(got.size()), got.data()), got.size());
+        EXPECT_EQ(got, plain);
+        EXPECT_EQ(reader.TakeSectorChecks().damaged, c.damaged);
     }
 }
 

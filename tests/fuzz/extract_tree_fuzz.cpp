@@ -211,6 +211,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractOk:
     case ExtractNotPrimaryVolume:
     case ExtractBadIdentifier:
+    case ExtractDescriptorCut:
     case ExtractFolderFailed:
     case ExtractWriteFailed:
     case ExtractFolderInTheWay:
@@ -490,7 +491,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     sandbox.CheckOutside();
     const std::size_t entries = sandbox.CheckDestination();
-    if (result == quarrow::ExtractNotPrimaryVolume || result == quarrow::ExtractBadIdentifier) {
+    if (quarrow::NoVolumeToWalk(result)) {
         if (entries != 0 || filterCalls != 0) Fail("a bad volume descriptor still created or offered entries");
     }
     sandbox.EmptyDestination();

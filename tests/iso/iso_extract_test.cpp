@@ -59,8 +59,11 @@ const DescriptorCase kDescriptorCases[] = {
     {"Type2WithCD001", 2, "CD001", kWhole, ExtractNotPrimaryVolume},
     {"Type1OtherIdentifier", 1, "CD002", kWhole, ExtractBadIdentifier},
     {"TypeAndIdentifierBothWrongGivesType", 0, "BEA01", kWhole, ExtractNotPrimaryVolume},
-    {"ImageOf37648BytesHasNoSector16", 1, "CD001", 37648, ExtractNotPrimaryVolume},
-    {"EmptyImage", 1, "CD001", 0, ExtractNotPrimaryVolume},
+    // An image that ends before the descriptor's last byte is called cut,
+    // not one of another kind.
+    {"ImageOf37648BytesHasNoSector16", 1, "CD001", 37648, ExtractDescriptorCut},
+    {"ImageCutInsideTheDescriptor", 1, "CD001", 16 * 2352 + 1000, ExtractDescriptorCut},
+    {"EmptyImage", 1, "CD001", 0, ExtractDescriptorCut},
 };
 
 class VolumeDescriptor : public ::testing::TestWithParam<DescriptorCase> {};

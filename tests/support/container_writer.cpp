@@ -47,7 +47,7 @@ Bytes AudioSectors() {
 
 } // namespace
 
-Bytes StoreSectors(const Bytes& plain, StoredSectors stored) {
+Bytes StoreSectors(const Bytes& plain, StoredSectors stored, std::uint32_t firstAddress) {
     const std::size_t sectors = (plain.size() + kSector - 1) / kSector;
     switch (stored) {
     case StoredSectors::UserData: {
@@ -55,12 +55,12 @@ Bytes StoreSectors(const Bytes& plain, StoredSectors stored) {
         out.resize(sectors * kSector, 0);
         return out;
     }
-    case StoredSectors::RawMode1: return WrapRawMode1(plain);
-    case StoredSectors::RawMode2: return WrapRawMode2Form1(plain);
+    case StoredSectors::RawMode1: return WrapRawMode1(plain, firstAddress);
+    case StoredSectors::RawMode2: return WrapRawMode2Form1(plain, firstAddress);
     default: break;
     }
     const bool mode1 = stored == StoredSectors::RawMode1Sub;
-    const Bytes raw = mode1 ? WrapRawMode1(plain) : WrapRawMode2Form1(plain);
+    const Bytes raw = mode1 ? WrapRawMode1(plain, firstAddress) : WrapRawMode2Form1(plain, firstAddress);
     Bytes out;
     for (std::size_t s = 0; s < sectors; ++s) {
         const auto* sector = raw.data() + s * kRawSectorSize;
@@ -74,13 +74,15 @@ Bytes StoreSectors(const Bytes& plain, StoredSectors stored) {
     return out;
 }
 
-Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec) {
+Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec, std::optional<StoredSectors> claimed) {
     const bool wide = spec.footer == NeroFooter::Ner5;
     const int width = wide ? 8 : 4;
     const std::uint32_t size = StoredSectorSize(spec.stored);
-    const Bytes data = StoreSectors(plain, spec.stored);
-    const Bytes audio = AudioSectors();
     const bool dao = spec.writing == NeroWriting::DiscAtOnce;
+    // Behind audio, the data track's headers name where it lies on the disc.
+    const std::uint32_t firstAddress = spec.audioFirst ? kAudioSectors + (dao ? kNeroPregapSectors : 0) : 0;
+    const Bytes data = StoreSectors(plain, spec.stored, firstAddress);
+    const Bytes audio = AudioSectors();
 
     struct Track {
         std::uint64_t index0, index1, end;
@@ -96,7 +98,7 @@ Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec) {
     if (spec.audioFirst) putAudio();
     const std::uint64_t index0 = image.size();
     if (dao) image.insert(image.end(), std::size_t{kNeroPregapSectors} * size, 0);
-    tracks.push_back({index0, image.size(), image.size() + data.size(), NeroCode(spec.stored), size});
+    tracks.push_back({index0, image.size(), image.size() + data.size(), NeroCode(claimed.value_or(spec.stored)), size});
     image.insert(image.end(), data.begin(), data.end());
     if (!spec.audioFirst) putAudio();
 
@@ -160,9 +162,10 @@ std::size_t NeroChunkList(const Bytes& image) {
     return static_cast<std::size_t>(offset);
 }
 
-AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst) {
+AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst,
+                               std::optional<StoredSectors> claimed) {
     AlcoholImage image;
-    const Bytes data = StoreSectors(plain, stored);
+    const Bytes data = StoreSectors(plain, stored, audioFirst ? kAudioSectors : 0);
     const Bytes audio = AudioSectors();
     const std::uint32_t size = StoredSectorSize(stored);
     const auto dataSectors = static_cast<std::uint32_t>(data.size() / size);
@@ -196,9 +199,10 @@ AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool au
     PutLittle(session + 14, 2, 2);
     PutLittle(session + 20, kAlcoholTrackBlocks, 4);
 
+    const StoredSectors named = claimed.value_or(stored);
     std::uint8_t dataMode = 0xAA; // Mode 1
-    if (stored == StoredSectors::Mode2NoSync) dataMode = 0xAB;
-    if (stored == StoredSectors::RawMode2 || stored == StoredSectors::RawMode2Sub) dataMode = 0xAC; // Mode 2 Form 1
+    if (named == StoredSectors::Mode2NoSync) dataMode = 0xAB;
+    if (named == StoredSectors::RawMode2 || named == StoredSectors::RawMode2Sub) dataMode = 0xAC; // Mode 2 Form 1
     const bool sub = stored == StoredSectors::RawMode1Sub || stored == StoredSectors::RawMode2Sub;
     struct TrackSpec {
         std::uint8_t mode, sub, control;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "container_track.h"
 #include "image_writer.h"
@@ -13,8 +14,9 @@
 namespace quarrow::test {
 
 // A plain image's user data as a container stores its sectors: raw ones
-// with intact codes, Mode 2 with a Form 1 subheader, subchannel as zeros.
-Bytes StoreSectors(const Bytes& plain, StoredSectors stored);
+// with intact codes, Mode 2 with a Form 1 subheader, subchannel as zeros;
+// the headers name sector firstAddress and on.
+Bytes StoreSectors(const Bytes& plain, StoredSectors stored, std::uint32_t firstAddress = 0);
 
 enum class NeroFooter { Nero, Ner5 };         // 32-bit chunks DAOI/ETNF, or 64-bit DAOX/ETN2
 enum class NeroWriting { DiscAtOnce, TrackAtOnce };
@@ -29,8 +31,10 @@ inline constexpr std::uint32_t kAudioSectors = 20;
 
 // The image: disc-at-once puts the data track's 150-sector pregap first
 // (its index 1 then lies 150 sectors in); an audio track of kAudioSectors
-// follows the data track (or comes first); then the chunk list and footer.
-Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec);
+// follows the data track (or comes first, and the data track's headers
+// name where it then lies); then the chunk list and footer. claimed: what
+// the chunk list calls the data track's sectors; unset: what they are.
+Bytes WriteNeroImage(const Bytes& plain, const NeroSpec& spec, std::optional<StoredSectors> claimed = std::nullopt);
 // Where the chunk list of a Nero image begins, from its footer.
 std::size_t NeroChunkList(const Bytes& image);
 
@@ -40,7 +44,9 @@ struct AlcoholImage {
 };
 // One session: the lead-in entries, the data track and an audio track
 // after it (or before, with audioFirst); the .mds names "*.mdf".
-AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst = false);
+// claimed: what the .mds calls the data track's sectors; unset: what they are.
+AlcoholImage WriteAlcoholImage(const Bytes& plain, StoredSectors stored, bool audioFirst = false,
+                               std::optional<StoredSectors> claimed = std::nullopt);
 inline constexpr std::size_t kAlcoholSessionBlocks = 88;
 inline constexpr std::size_t kAlcoholTrackBlocks = 112;
 

@@ -22,13 +22,13 @@ void PutBothEndian32(std::uint8_t* at, std::uint32_t value) {
     }
 }
 
-Bytes WrapRaw(const Bytes& plain, SectorMode mode) {
+Bytes WrapRaw(const Bytes& plain, SectorMode mode, std::uint32_t firstAddress) {
     const std::size_t sectors = (plain.size() + kSector - 1) / kSector;
     const std::size_t dataOffset = mode == SectorMode::Mode1 ? 16 : 24;
     Bytes raw(sectors * kRawSectorSize, 0);
     for (std::size_t s = 0; s < sectors; ++s) {
         std::uint8_t* sector = raw.data() + s * kRawSectorSize;
-        WriteSectorHeader(sector, static_cast<std::uint32_t>(s), mode); // subheader: form 1, data (zero)
+        WriteSectorHeader(sector, static_cast<std::uint32_t>(firstAddress + s), mode); // subheader: form 1, data (zero)
         const std::size_t begin = s * kSector;
         const std::size_t length = std::min<std::size_t>(kSector, plain.size() - begin);
         std::memcpy(sector + dataOffset, plain.data() + begin, length);
@@ -66,7 +66,8 @@ void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int
     for (std::uint32_t sector = first; sector < first + count; ++sector) {
         std::uint8_t* at = raw.data() + std::size_t{sector} * kRawSectorSize;
         const SectorMode mode = at[15] == 1 ? SectorMode::Mode1 : SectorMode::Mode2;
-        WriteSectorHeader(at, static_cast<std::uint32_t>(std::int64_t{sector} + shift), mode);
+        const std::int64_t named = SectorNamedBy(at).value_or(sector);
+        WriteSectorHeader(at, static_cast<std::uint32_t>(named + shift), mode);
         WriteSectorCodes(at, mode);
     }
 }
@@ -244,11 +245,19 @@ Bytes BuildImage(const std::vector<FileSpec>& files, const std::vector<std::stri
 }
 
 Bytes WrapRawMode1(const Bytes& plain) {
-    return WrapRaw(plain, SectorMode::Mode1);
+    return WrapRaw(plain, SectorMode::Mode1, 0);
 }
 
 Bytes WrapRawMode2Form1(const Bytes& plain) {
-    return WrapRaw(plain, SectorMode::Mode2);
+    return WrapRaw(plain, SectorMode::Mode2, 0);
+}
+
+Bytes WrapRawMode1(const Bytes& plain, std::uint32_t firstAddress) {
+    return WrapRaw(plain, SectorMode::Mode1, firstAddress);
+}
+
+Bytes WrapRawMode2Form1(const Bytes& plain, std::uint32_t firstAddress) {
+    return WrapRaw(plain, SectorMode::Mode2, firstAddress);
 }
 
 Bytes WithSubchannel(const Bytes& raw) {
@@ -291,13 +300,16 @@ std::string TocEntry(int entry, const char* point, int control, std::uint32_t pm
 
 } // namespace
 
-std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors, const std::vector<std::uint32_t>& audioSectors) {
+std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors, const std::vector<std::uint32_t>& audioSectors,
+                              std::uint32_t audioBefore) {
     struct Track {
         std::uint32_t index0, index1;
         bool data;
     };
-    std::vector<Track> tracks{{0, 0, true}};
-    std::uint32_t end = dataSectors;
+    std::vector<Track> tracks;
+    if (audioBefore != 0) tracks.push_back({0, 0, false});
+    tracks.push_back({audioBefore, audioBefore, true});
+    std::uint32_t end = audioBefore + dataSectors;
     for (const std::uint32_t sectors : audioSectors) {
         tracks.push_back({end, end + 150, false});
         end += 150 + sectors;
@@ -324,7 +336,7 @@ std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors, const std
     for (int i = 0; i < count; ++i) {
         const Track& track = tracks[static_cast<std::size_t>(i)];
         text += "[TRACK " + std::to_string(i + 1) + "]\nMODE=" + std::to_string(track.data ? dataMode : 0) + "\n";
-        if (!track.data) text += "INDEX 0=" + std::to_string(track.index0) + "\n";
+        if (!track.data && track.index1 != 0) text += "INDEX 0=" + std::to_string(track.index0) + "\n";
         text += "INDEX 1=" + std::to_string(track.index1) + "\n";
     }
     return text;

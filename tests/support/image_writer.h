@@ -53,10 +53,13 @@ private:
 
 // Raw 2352-byte sectors as a disc holds them: sync pattern, header, user
 // data, then the EDC and P/Q parity, so every sector is intact. Tests damage
-// chosen bytes afterwards.
+// chosen bytes afterwards. The headers name sector firstAddress and on: a
+// data track behind audio begins there on the disc.
 Bytes WrapRawMode1(const Bytes& plain);
+Bytes WrapRawMode1(const Bytes& plain, std::uint32_t firstAddress);
 // Mode 2 Form 1: an 8-byte subheader, user data at 24.
 Bytes WrapRawMode2Form1(const Bytes& plain);
+Bytes WrapRawMode2Form1(const Bytes& plain, std::uint32_t firstAddress);
 
 // 96 bytes of subchannel behind each raw sector, as some rippers write.
 Bytes WithSubchannel(const Bytes& raw);
@@ -69,8 +72,10 @@ Bytes AudioSectors(std::uint32_t count, std::uint32_t seed = 5);
 // contents ([Entry n]: A0, A1, A2 and one per track, with their MSF and
 // LBA) and a [TRACK n] per track. Track 1 is data of the mode (1 or 2) at
 // sector 0; each audio track has a 150-sector pregap (INDEX 0) in the .img.
+// With audioBefore, track 1 is that many sectors of audio and the data
+// track follows it.
 std::string CloneCdDescriptor(int dataMode, std::uint32_t dataSectors,
-                              const std::vector<std::uint32_t>& audioSectors = {});
+                              const std::vector<std::uint32_t>& audioSectors = {}, std::uint32_t audioBefore = 0);
 
 // Ways to spoil one sector of a raw image, for the sector checks.
 enum class SectorDamage {
@@ -81,7 +86,8 @@ enum class SectorDamage {
     AddressByte, // the header's frame byte wrong: Mode 1's codes mend it, Mode 2's cover it not
 };
 void DamageSector(Bytes& raw, std::uint32_t sector, SectorDamage damage);
-// Gives count sectors from first the headers of the sectors shift away (and,
+// Gives count sectors from first the headers of the sectors shift away from
+// the ones they name (and,
 // in Mode 1, codes that agree): what an image shifted or spliced holds.
 void ShiftSectors(Bytes& raw, std::uint32_t first, std::uint32_t count, std::int32_t shift);
 

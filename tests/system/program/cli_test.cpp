@@ -94,6 +94,11 @@ protected:
         cut.resize(cut.size() - 2352 * 2); // OTHER/X.DAT and the end of FMV/INTRO.AVI are gone
         WriteBytes(m_dir / "CUT.GOG", cut);
         WriteBytes(m_dir / "OTHER.ISO", BuildImage({{"OTHER/X.DAT;1", PatternBytes(40)}}));
+        // Cut inside sector 16, the volume descriptor, raw and plain.
+        Bytes cutRaw = WrapRawMode1(plain);
+        cutRaw.resize(16 * 2352 + 1000);
+        WriteBytes(m_dir / "CUT16.GOG", cutRaw);
+        WriteBytes(m_dir / "CUT16.ISO", Bytes(plain.begin(), plain.begin() + 16 * 2048 + 1000));
     }
 
     std::string Dest() const { return m_dir / "dest"; }
@@ -142,6 +147,8 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         {"NotAnImage", m_dir / "NOTISO.BIN", Dest(), "ISO 9660"},
         {"ImageCutOff", m_dir / "CUT.GOG", Dest(), "ends before"},
         {"ImageOfAnotherDisc", m_dir / "OTHER.ISO", Dest(), "no files in DATA or FMV"},
+        {"RawImageCutInsideItsDescriptor", m_dir / "CUT16.GOG", Dest(), "ends before its volume descriptor"},
+        {"PlainImageCutInsideItsDescriptor", m_dir / "CUT16.ISO", Dest(), "ends before its volume descriptor"},
         {"DestinationMissing", m_dir / "GAME.GOG", m_dir / "nowhere", "not a folder"},
         {"DestinationIsAFile", m_dir / "GAME.GOG", m_dir / "GAME.GOG", "not a folder"},
     };
@@ -258,12 +265,27 @@ TEST_F(CommandLine, SignalInTheMiddleOfAFileStopsAndRemovesIt) {
 }
 
 TEST_F(CommandLine, FailedListSaysWhyOnOneLine) {
-    for (const std::string& image : {m_dir / "MISSING.GOG", m_dir / "NOTISO.BIN"}) {
-        SCOPED_TRACE(image);
-        const RunResult run = Quarrow({"list", image}, m_dir.Path());
+    struct Case {
+        std::string image;
+        const char* why;
+    };
+    for (const Case& c : {Case{m_dir / "MISSING.GOG", "cannot be opened"}, Case{m_dir / "NOTISO.BIN", "ISO 9660"},
+                          Case{m_dir / "CUT16.GOG", "ends before its volume descriptor"},
+                          Case{m_dir / "CUT16.ISO", "ends before its volume descriptor"}}) {
+        SCOPED_TRACE(c.image);
+        const RunResult run = Quarrow({"list", c.image}, m_dir.Path());
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_EQ(run.out, "");
+        ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     }
+}
+
+// verify judges the raw image's sectors: the one it ends inside is damage.
+TEST_F(CommandLine, VerifyOfAnImageCutInsideItsDescriptorFails) {
+    const RunResult run = Quarrow({"verify", m_dir / "CUT16.GOG"}, m_dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("ends inside"), std::string::npos) << run.out;
 }
 
 } // namespace

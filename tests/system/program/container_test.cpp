@@ -41,6 +41,12 @@ Bytes Raw(int mode) {
     return mode == 1 ? WrapRawMode1(Plain()) : WrapRawMode2Form1(Plain());
 }
 
+// Audio first, then the data track at sector 450, whose headers name it there.
+constexpr std::uint32_t kDataAt = 450;
+Bytes AudioThenData() {
+    return Join(AudioSectors(kDataAt), WrapRawMode1(Plain(), kDataAt));
+}
+
 TEST(BchunkReadsTheWriter, CueAndBinGiveTheImageTheWriterStartedFrom) {
     if (!IsInstalled(QUARROW_BCHUNK)) GTEST_SKIP() << "bchunk is not installed";
     for (const int mode : {1, 2}) {
@@ -129,8 +135,8 @@ struct ContainerCase {
     int behind;         // what verify counts after the volume; -1 where it judges no sector
 };
 
-Tree NeroTree(NeroFooter footer, NeroWriting writing, StoredSectors stored) {
-    return Tree{{"game.nrg", WriteNeroImage(Plain(), {footer, writing, stored, false})}};
+Tree NeroTree(NeroFooter footer, NeroWriting writing, StoredSectors stored, bool audioFirst = false) {
+    return Tree{{"game.nrg", WriteNeroImage(Plain(), {footer, writing, stored, audioFirst})}};
 }
 
 Tree AlcoholTree(StoredSectors stored, bool audioFirst) {
@@ -184,6 +190,20 @@ const ContainerCase kContainers[] = {
                      {"game.img", Join(Raw(1), AudioSectors(150 + kAudio))}};
      },
      "game.img", "Mode 1 (CloneCD image)", "", 0},
+    {"CueDataTrackAt450",
+     [] {
+         return Tree{{"game.cue", Text("FILE \"game.bin\" BINARY\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n"
+                                       "  TRACK 02 MODE1/2352\r\n    INDEX 01 " + Msf(kDataAt) + "\r\n")},
+                     {"game.bin", AudioThenData()}};
+     },
+     "game.cue", "raw 2352-byte sectors, Mode 1 (cue sheet)", "", 0},
+    {"CloneCdDataTrackAt450",
+     [] {
+         return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors(), {}, kDataAt))}, {"game.img", AudioThenData()}};
+     },
+     "game.img", "Mode 1 (CloneCD image)", "", 0},
+    {"BareBinDataTrackAt450", [] { return Tree{{"game.bin", AudioThenData()}}; }, "game.bin",
+     "raw 2352-byte sectors, Mode 1", "begins 1058400 bytes into", 0},
     {"Subchannel", [] { return Tree{{"game.bin", WithSubchannel(Raw(1))}}; }, "game.bin",
      "raw 2448-byte sectors with subchannel, Mode 1", "", 0},
     {"HeaderBeforeTheData", [] { return Tree{{"game.bin", Join(PatternBytes(4096, 3), Raw(1))}}; }, "game.bin",
@@ -192,6 +212,45 @@ const ContainerCase kContainers[] = {
      "game.nrg", "raw 2352-byte sectors, Mode 1 (Nero image)", "", 0},
     {"NeroV2TrackAtOnce", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::TrackAtOnce, StoredSectors::RawMode2Sub); },
      "game.nrg", "raw 2448-byte sectors with subchannel, Mode 2 Form 1 (Nero image)", "", 0},
+    {"NeroAudioFirstDiscAtOnce",
+     [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::RawMode1, true); }, "game.nrg",
+     "raw 2352-byte sectors, Mode 1 (Nero image)", "", 0},
+    {"NeroAudioFirstTrackAtOnce",
+     [] { return NeroTree(NeroFooter::Nero, NeroWriting::TrackAtOnce, StoredSectors::RawMode2, true); }, "game.nrg",
+     "Mode 2 Form 1 (Nero image)", "", 0},
+    // Each descriptor may call Mode 2 sectors Mode 1: the sectors' codes decide.
+    {"CueCallsMode2Mode1",
+     [] { return Tree{{"game.cue", Text(Sheet("game.bin", "MODE1/2352"))}, {"game.bin", Join(Raw(2), AudioSectors(kAudio))}}; },
+     "game.cue", "Mode 2 Form 1 (cue sheet)", "", 0},
+    {"CloneCdCallsMode2Mode1",
+     [] { return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors()))}, {"game.img", Raw(2)}}; }, "game.img",
+     "Mode 2 Form 1 (CloneCD image)", "", 0},
+    {"NeroCallsMode2Mode1",
+     [] {
+         return Tree{{"game.nrg", WriteNeroImage(Plain(), {NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::RawMode2,
+                                                           false},
+                                                  StoredSectors::RawMode1)}};
+     },
+     "game.nrg", "raw 2352-byte sectors, Mode 2 Form 1 (Nero image)", "", 0},
+    {"NeroCallsMode1SubchannelMode2",
+     [] {
+         return Tree{{"game.nrg", WriteNeroImage(Plain(), {NeroFooter::Nero, NeroWriting::TrackAtOnce,
+                                                           StoredSectors::RawMode1Sub, false},
+                                                  StoredSectors::RawMode2Sub)}};
+     },
+     "game.nrg", "raw 2448-byte sectors with subchannel, Mode 1 (Nero image)", "", 0},
+    {"AlcoholCallsMode2Mode1",
+     [] {
+         const AlcoholImage image = WriteAlcoholImage(Plain(), StoredSectors::RawMode2, false, StoredSectors::RawMode1);
+         return Tree{{"game.mds", image.mds}, {"game.mdf", image.mdf}};
+     },
+     "game.mds", "raw 2352-byte sectors, Mode 2 Form 1 (Alcohol image)", "", 0},
+    {"AlcoholCallsMode2SubchannelMode1",
+     [] {
+         const AlcoholImage image = WriteAlcoholImage(Plain(), StoredSectors::RawMode2Sub, false, StoredSectors::RawMode1Sub);
+         return Tree{{"game.mds", image.mds}, {"game.mdf", image.mdf}};
+     },
+     "game.mds", "raw 2448-byte sectors with subchannel, Mode 2 Form 1 (Alcohol image)", "", 0},
     {"NeroV2UserData", [] { return NeroTree(NeroFooter::Ner5, NeroWriting::DiscAtOnce, StoredSectors::UserData); },
      "game.nrg", "plain 2048-byte sectors", "", -1},
     {"AlcoholDescriptor", [] { return AlcoholTree(StoredSectors::RawMode1, false); }, "game.mds",
