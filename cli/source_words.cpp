@@ -1,6 +1,56 @@
 #include "source_words.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "ascii_case.h"
+
 namespace quarrow::cli {
+namespace {
+
+// Letters inserted, removed or changed to turn a into b, case aside.
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = LowerAscii(a[i - 1]) == LowerAscii(b[j - 1]);
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+} // namespace
+
+std::optional<SourceId> SourceOfWord(std::string_view word) {
+    for (const SourceId id : kAllSources) {
+        if (EqualsIgnoringAsciiCase(word, SourceKeyword(id))) return id;
+    }
+    return std::nullopt;
+}
+
+std::string NearestSourceWord(std::string_view word) {
+    // Past a few letters, or with a path's punctuation, it was meant as a path.
+    if (word.empty() || word.size() > 8 || word.find_first_of("/\\.:") != std::string_view::npos) return {};
+    std::string nearest;
+    std::size_t best = 0;
+    for (const SourceId id : kAllSources) {
+        const std::string_view keyword = SourceKeyword(id);
+        const std::size_t distance = EditDistance(word, keyword);
+        // At most two edits, and at most half the longer word changed.
+        if (distance == 0 || distance > 2 || distance * 2 > std::max(word.size(), keyword.size())) continue;
+        if (nearest.empty() || distance < best) {
+            nearest = keyword;
+            best = distance;
+        }
+    }
+    return nearest;
+}
 
 const char* SourceKeyword(SourceId source) {
     switch (source) {

@@ -358,8 +358,7 @@ int RunVerify(const Command& command) {
 
     // gog and steam name the image status finds, as they do for install; a
     // folder is no image.
-    const InstallSource found =
-        IsFolder(command.source) ? InstallSource{false, command.source, {}} : ResolveInstallSource(command.source);
+    const InstallSource found = ResolveImageSource(command.source);
     if (!found.error.empty()) {
         std::fprintf(stderr, "quarrow: %s\n", found.error.c_str());
         return 1;

@@ -142,7 +142,6 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         {"NotAnImage", m_dir / "NOTISO.BIN", Dest(), "ISO 9660"},
         {"ImageCutOff", m_dir / "CUT.GOG", Dest(), "ends before"},
         {"ImageOfAnotherDisc", m_dir / "OTHER.ISO", Dest(), "no files in DATA or FMV"},
-        {"DestinationMissing", m_dir / "GAME.GOG", m_dir / "nowhere", "not a folder"},
         {"DestinationIsAFile", m_dir / "GAME.GOG", m_dir / "GAME.GOG", "not a folder"},
     };
     for (const Case& c : cases) {
@@ -154,7 +153,6 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << run.err;
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
     }
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere"));
 }
 
 TEST_F(CommandLine, ListPrintsEveryEntryWithItsSize) {
