@@ -75,6 +75,10 @@ const char* SourceState(const SourceReport& report) {
     return report.Found() ? kSourceReadyWords : kSourceNotFoundWords;
 }
 
+const char* SourceStateToken(const SourceReport& report) {
+    return report.Found() ? "ready" : "notFound";
+}
+
 const char* OutcomeWords(PlaceOutcome outcome) {
     switch (outcome) {
     case PlaceOutcome::Found: return "found";

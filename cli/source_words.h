@@ -21,6 +21,8 @@ std::string NearestSourceWord(std::string_view word);
 const char* SourceTitle(SourceId source);
 // "Ready to import" or "Not found".
 const char* SourceState(const SourceReport& report);
+// The same as a script reads it: "ready" or "notFound".
+const char* SourceStateToken(const SourceReport& report);
 // One word or two for a place looked at ("missing", "same as earlier").
 const char* OutcomeWords(PlaceOutcome outcome);
 

@@ -91,8 +91,13 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
         const nlohmann::json& source = sources[i];
         EXPECT_EQ(source.at("source"), order[i]);
         const bool found = source.at("found").get<bool>();
-        EXPECT_EQ(source.at("state"), found ? "Ready to import" : "Not found");
-        EXPECT_EQ(source.at("path").get<std::string>().empty(), !found);
+        EXPECT_EQ(source.at("state"), found ? "ready" : "notFound");
+        EXPECT_EQ(source.at("stateText"), found ? "Ready to import" : "Not found");
+        // A path not found is null, not "".
+        EXPECT_EQ(source.at("path").is_null(), !found) << run.out;
+        if (found) {
+            EXPECT_FALSE(source.at("path").get<std::string>().empty());
+        }
         ASSERT_TRUE(source.at("searched").is_array());
         EXPECT_FALSE(source.at("searched").empty()) << order[i] << " tells where it looked";
     }
