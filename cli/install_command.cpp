@@ -69,7 +69,7 @@ int FailedImport(const std::string& source, ExtractResult result, const ImportRe
     Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
          (track ? WhatWasTried(track->recognised) : std::string()));
     if (result == ExtractSectorDamaged) {
-        Fail("'quarrow verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
+        Fail(std::string("'") + kProgramName + " verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
     }
     return 1;
 }

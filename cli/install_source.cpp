@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include "command_line.h"
 #include "import_job.h"
 #include "native_file.h"
 #include "source_words.h"
@@ -42,7 +43,7 @@ InstallSource ResolveInstallSource(const std::string& argument) {
         if (!report.Found()) {
             source.error = std::string(source.isDisc ? "no game disc was found"
                                                      : std::string("no ") + SourceKeyword(*id) + " image was found") +
-                           "; 'quarrow status --verbose' shows where it looked";
+                           "; '" + kProgramName + " status --verbose' shows where it looked";
         }
         return source;
     }

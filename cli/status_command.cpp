@@ -86,7 +86,7 @@ std::string InstallCommand(const DestinationReport& destination) {
     const DestinationCheck& check = destination.check;
     const bool fills = check.state == DestinationState::Empty || check.state == DestinationState::Incomplete;
     if (!fills || !check.firstSource) return {};
-    std::string command = std::string("quarrow install ") + SourceKeyword(*check.firstSource);
+    std::string command = std::string(kProgramName) + " install " + SourceKeyword(*check.firstSource);
     if (!destination.destOption.empty()) command += " --dest " + ShellWord(destination.destOption);
     return command;
 }

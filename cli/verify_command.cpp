@@ -227,7 +227,7 @@ std::string Verdict(const VerifyResult& result) {
     std::string text;
     if (counts.repairable > 0) {
         text += "Repairable sectors hold a few wrong bytes that their codes put right:\n"
-                "'quarrow install --verify' imports the files mended.\n";
+                "'" + std::string(kProgramName) + " install --verify' imports the files mended.\n";
     }
     if (counts.damaged > 0) text += DamageWords(result);
     return text;
