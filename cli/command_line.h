@@ -15,13 +15,20 @@ struct Command {
     bool verbose = false;    // status: every place looked at; install: what the import passes over
     bool json = false;       // status, verify: as a JSON document
     bool verify = false;     // install: check every sector of a raw image as it is read
+    bool check = false;      // status: exit 1 unless the destination is complete
+    std::string helpTopic;   // Help: the command whose help was asked for; empty for all
     std::string error;       // for UsageError
 };
 
 // args excludes the program name.
 Command ParseCommandLine(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The program as the user starts it, for the help and its advice.
+extern const char* const kProgramName;
 extern const char* const kVersion;
+
+// The help of one command (status, install, list, verify) with examples, or
+// of them all when topic is empty.
+std::string HelpText(const std::string& topic);
 
 } // namespace quarrow::cli

@@ -9,6 +9,7 @@
 #include "image_track.h"
 #include "import_job.h"
 #include "import_messages.h"
+#include "install_destination.h"
 #include "install_source.h"
 #include "interrupt.h"
 #include "native_file.h"
@@ -35,6 +36,17 @@ struct SectorTotals {
     }
 };
 
+// What the import did with each file it put in place.
+struct PlacedFiles {
+    std::uint64_t inPlace = 0;
+    std::uint64_t written = 0;
+
+    std::string Describe() const {
+        return std::to_string(inPlace) + (inPlace == 1 ? " file" : " files") + " already in place, " +
+               std::to_string(written) + " written";
+    }
+};
+
 // Only a raw image carries sector codes; says so when the source has none.
 bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>& track) {
     if (source.isDisc) {
@@ -57,7 +69,7 @@ int FailedImport(const std::string& source, ExtractResult result, const ImportRe
     Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
          (track ? WhatWasTried(*track) : std::string()));
     if (result == ExtractSectorDamaged) {
-        Fail("'quarrow verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
+        Fail(std::string("'") + kProgramName + " verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
     }
     return 1;
 }
@@ -67,7 +79,13 @@ int FailedImport(const std::string& source, ExtractResult result, const ImportRe
 int RunInstall(const Command& command) {
     ExtractOptions options;
     options.destination = command.destination.empty() ? "." : command.destination;
-    if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
+    const std::string refused = RefusedDestination(command.destination);
+    if (!refused.empty()) return Fail(refused);
+    // A file already equal to the source's is read, not written again: a
+    // second run over a complete folder writes nothing.
+    options.keepEqualFiles = true;
+    PlacedFiles placed;
+    options.filePlaced = [&placed](const std::string&, bool written) { ++(written ? placed.written : placed.inPlace); };
 
     ProgressDisplay display(stdout, IsTerminal(stdout));
     options.progress = [&display](const Progress& progress) { display.Show(progress); };
@@ -90,6 +108,9 @@ int RunInstall(const Command& command) {
         if (!track) return 1;
     }
 
+    const std::string notMade = MakeDestination(options.destination);
+    if (!notMade.empty()) return Fail(notMade);
+
     SectorTotals mended;
     const bool checked = command.verify && CanCheckSectors(found, track);
     if (checked) {
@@ -109,7 +130,7 @@ int RunInstall(const Command& command) {
         return interrupt.ExitStatus();
     }
     if (result != ExtractOk) return FailedImport(source, result, report, track);
-    PrintLine("DATA and FMV are now in " + options.destination);
+    PrintLine("DATA and FMV are now in " + AbsoluteFolder(options.destination) + ": " + placed.Describe());
     if (checked) {
         std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
     }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <system_error>
 
+#include "command_line.h"
 #include "import_job.h"
 #include "native_file.h"
 #include "source_words.h"
@@ -34,15 +36,14 @@ InstallSource ResolveInstallSource(const std::string& argument) {
     source.path = argument;
     if (IsFile(argument)) return source;
 
-    for (const SourceId id : kAllSources) {
-        if (argument != SourceKeyword(id)) continue;
-        const SourceReport report = MakePlatformSourceFinder()->Find(id);
-        source.isDisc = id == SourceId::Disc;
+    if (const std::optional<SourceId> id = SourceOfWord(argument)) {
+        const SourceReport report = MakePlatformSourceFinder()->Find(*id);
+        source.isDisc = *id == SourceId::Disc;
         source.path = report.path;
         if (!report.Found()) {
-            source.error =
-                std::string(source.isDisc ? "no game disc was found" : "no " + argument + " image was found") +
-                "; 'quarrow status --verbose' shows where it looked";
+            source.error = std::string(source.isDisc ? "no game disc was found"
+                                                     : std::string("no ") + SourceKeyword(*id) + " image was found") +
+                           "; '" + kProgramName + " status --verbose' shows where it looked";
         }
         return source;
     }
@@ -53,7 +54,18 @@ InstallSource ResolveInstallSource(const std::string& argument) {
         return source;
     }
     source.error = NotAnImageFile(argument);
+    std::error_code error;
+    const std::string nearest = NearestSourceWord(argument);
+    if (source.error.empty() && !nearest.empty() && !fs::exists(fs::symlink_status(NativePath(argument), error))) {
+        source.error = argument + " is no file or folder, nor one of gog, steam and cd; did you mean '" + nearest + "'?";
+    }
     return source;
+}
+
+InstallSource ResolveImageSource(const std::string& argument) {
+    // A folder is no image, even one named like a source.
+    if (IsFolder(argument)) return InstallSource{false, argument, {}};
+    return ResolveInstallSource(argument);
 }
 
 } // namespace quarrow::cli

@@ -13,10 +13,14 @@ struct InstallSource {
 };
 
 // An existing file is an image whatever its name, so an image called "cd"
-// can still be named; then the words gog, steam and cd; then a folder (write
+// can still be named; then the words gog, steam and cd in any letter case; then a folder (write
 // ./cd for a folder of that name). Anything else is left to the image import
 // to report as a file that cannot be opened.
 InstallSource ResolveInstallSource(const std::string& argument);
+
+// The same for a command that reads an image (list, verify): a folder is
+// taken as the path it is, for the image reading to refuse.
+InstallSource ResolveImageSource(const std::string& argument);
 
 // Why path cannot be read as an image ("x is a FIFO, not an image file"),
 // told before anything opens it; empty when it may be one (or is not there,

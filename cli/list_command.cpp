@@ -17,12 +17,17 @@
 namespace quarrow::cli {
 
 int RunList(const Command& command) {
-    const std::string notAnImage = NotAnImageFile(command.source);
+    // gog and steam name the image status finds, as they do for install and verify.
+    const InstallSource found = ResolveImageSource(command.source);
+    if (!found.error.empty()) return Fail(found.error);
+    if (found.isDisc) return Fail(found.path + " is a disc read through its files; list reads an image");
+    const std::string& image = found.path;
+    const std::string notAnImage = NotAnImageFile(image);
     if (!notAnImage.empty()) return Fail(notAnImage);
-    const std::optional<DataTrack> track = FindAndReportTrack(command.source);
+    const std::optional<DataTrack> track = FindAndReportTrack(image);
     if (!track) return 1;
     const std::unique_ptr<FileReader> reader = OpenTrackReader(*track, SectorReading::AsTheyAre);
-    if (!reader) return Fail(command.source + ": " + ExtractResultMessage(ExtractCannotOpen));
+    if (!reader) return Fail(image + ": " + ExtractResultMessage(ExtractCannotOpen));
     // Paths as the image names them (version suffix included), "/" between
     // levels; folders end in "/" and have no size.
     const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
@@ -32,7 +37,7 @@ int RunList(const Command& command) {
         WriteText(stdout, RightAligned(size, 12) + "  " + Shown(path) + (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });
-    if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
+    if (result != ExtractOk) return Fail(image + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
     return 0;
 }
 

@@ -21,7 +21,7 @@ int Run(const std::vector<std::string>& args) {
     using namespace quarrow::cli;
     const Command command = ParseCommandLine(args);
     switch (command.action) {
-    case Action::Help: std::fputs(kUsage, stdout); return 0;
+    case Action::Help: std::fputs(HelpText(command.helpTopic).c_str(), stdout); return 0;
     case Action::Version: std::printf("quarrow %s\n", kVersion); return 0;
     case Action::Status: return RunStatus(command);
     case Action::Install: return RunInstall(command);
@@ -29,7 +29,7 @@ int Run(const std::vector<std::string>& args) {
     case Action::Verify: return RunVerify(command);
     case Action::UsageError: break;
     }
-    std::fprintf(stderr, "quarrow: %s\nTry 'quarrow --help'.\n", command.error.c_str());
+    std::fprintf(stderr, "quarrow: %s\nTry '%s --help'.\n", command.error.c_str(), kProgramName);
     return 2;
 }
 

@@ -67,13 +67,26 @@ const char* DestinationWords(const DestinationCheck& check) {
     return "Incomplete";
 }
 
+// The same state as a script reads it: a token that stays when the words change.
+const char* DestinationToken(const DestinationCheck& check) {
+    switch (check.state) {
+    case DestinationState::NotAFolder: return "notAFolder";
+    case DestinationState::Empty: return "noData";
+    case DestinationState::Link: return "link";
+    case DestinationState::NotCompared: return "notCompared";
+    case DestinationState::Complete: return "complete";
+    case DestinationState::Incomplete: break;
+    }
+    return "incomplete";
+}
+
 // The install that would fill the destination; empty when there is nothing
 // to fill or nothing to fill it from.
 std::string InstallCommand(const DestinationReport& destination) {
     const DestinationCheck& check = destination.check;
     const bool fills = check.state == DestinationState::Empty || check.state == DestinationState::Incomplete;
     if (!fills || !check.firstSource) return {};
-    std::string command = std::string("quarrow install ") + SourceKeyword(*check.firstSource);
+    std::string command = std::string(kProgramName) + " install " + SourceKeyword(*check.firstSource);
     if (!destination.destOption.empty()) command += " --dest " + ShellWord(destination.destOption);
     return command;
 }
@@ -155,9 +168,10 @@ std::string StatusJson(const std::vector<SourceReport>& reports, const Destinati
     for (const SourceReport& report : reports) {
         Json source = {
             {"source", SourceKeyword(report.source)},
-            {"state", SourceState(report)},
+            {"state", SourceStateToken(report)},
+            {"stateText", SourceState(report)},
             {"found", report.Found()},
-            {"path", report.path},
+            {"path", report.Found() ? Json(report.path) : Json(nullptr)},
         };
         if (verbose) {
             Json searched = Json::array();
@@ -176,7 +190,8 @@ std::string StatusJson(const std::vector<SourceReport>& reports, const Destinati
     const std::string install = InstallCommand(destination);
     Json folder = {
         {"path", destination.path},
-        {"state", DestinationWords(check)},
+        {"state", DestinationToken(check)},
+        {"stateText", DestinationWords(check)},
         {"comparedWith", compared ? Json(SourceKeyword(*check.firstSource)) : Json(nullptr)},
         {"files", compared ? Json(check.files) : Json(nullptr)},
         {"missing", compared ? Json(check.missing.size()) : Json(nullptr)},
@@ -207,10 +222,12 @@ int RunStatus(const Command& command) {
     for (const SourceId source : kAllSources) reports.push_back(finder->Find(source));
     const std::string folder = command.destination.empty() ? "." : command.destination;
     DestinationReport destination{ShownPath(folder), command.destination, CheckDestination(folder, reports)};
+    const DestinationCheck& check = destination.check;
     const std::string text = command.json ? StatusJson(reports, destination, command.verbose)
                                           : StatusText(reports, destination, command.verbose);
     WriteText(stdout, text);
-    return 0;
+    // --check: the exit status says whether the folder is complete.
+    return command.check && check.state != DestinationState::Complete ? 1 : 0;
 }
 
 } // namespace quarrow::cli

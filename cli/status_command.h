@@ -11,7 +11,8 @@ namespace quarrow::cli {
 
 // One row per source in the dialog's order, with the places looked at when
 // verbose, then what the destination holds against the first source found;
-// the same as a JSON document when json. Always 0.
+// the same as a JSON document when json. 0, or with check 1 when the
+// destination is not complete.
 int RunStatus(const Command& command);
 
 // What RunStatus prints about the destination.

@@ -227,7 +227,7 @@ std::string Verdict(const VerifyResult& result) {
     std::string text;
     if (counts.repairable > 0) {
         text += "Repairable sectors hold a few wrong bytes that their codes put right:\n"
-                "'quarrow install --verify' imports the files mended.\n";
+                "'" + std::string(kProgramName) + " install --verify' imports the files mended.\n";
     }
     if (counts.damaged > 0) text += DamageWords(result);
     return text;
@@ -358,8 +358,7 @@ int RunVerify(const Command& command) {
 
     // gog and steam name the image status finds, as they do for install; a
     // folder is no image.
-    const InstallSource found =
-        IsFolder(command.source) ? InstallSource{false, command.source, {}} : ResolveInstallSource(command.source);
+    const InstallSource found = ResolveImageSource(command.source);
     if (!found.error.empty()) {
         std::fprintf(stderr, "quarrow: %s\n", found.error.c_str());
         return 1;

@@ -9,3 +9,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# Linked statically: Debian 12's qemu-user (7.2) hangs in a dynamically
+# linked program's pthread_create, so every test that starts a thread
+# would never end.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)

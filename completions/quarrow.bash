@@ -33,8 +33,8 @@ _quarrow() {
     if [[ $cur == -* ]]; then
         local options
         case $command in
-            "") options="--dest --verbose --json --help --version" ;;
-            status) options="--dest --verbose --json" ;;
+            "") options="--dest --verbose --json --check --help --version" ;;
+            status) options="--dest --verbose --json --check" ;;
             install) options="--dest --verify --verbose" ;;
             verify) options="--json" ;;
             *) options="" ;;
@@ -45,6 +45,9 @@ _quarrow() {
 
     case $command in
         "")
+            mapfile -t COMPREPLY < <(compgen -W "status install verify list help" -- "$cur") ;;
+        help)
+            ((positional == 0)) || return 0
             mapfile -t COMPREPLY < <(compgen -W "status install verify list" -- "$cur") ;;
         install)
             # gog, steam, cd, an IMAGE or a FOLDER.
@@ -58,7 +61,7 @@ _quarrow() {
         list)
             ((positional == 0)) || return 0
             compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -f -- "$cur") ;;
+            mapfile -t COMPREPLY < <(compgen -W "gog steam" -- "$cur"; compgen -f -- "$cur") ;;
     esac
     return 0
 }

@@ -1,5 +1,8 @@
 #include "copy_folder.h"
 
+#include <optional>
+
+#include "file_comparison.h"
 #include "kernel_copy.h"
 #include "native_file.h"
 #include "output_file.h"
@@ -61,7 +64,7 @@ bool FolderCopy::Visit(const FolderEntry& entry) {
 ExtractResult FolderCopy::CopyOneFile(const FolderEntry& entry, const std::string& target) {
     m_progress.StartFile(entry.relativePath);
     InputOpen opened = InputOpen::Failed;
-    const std::unique_ptr<InputFile> input = m_open(entry.inputPath, opened);
+    std::unique_ptr<InputFile> input = m_open(entry.inputPath, opened);
     // Listed as a file, but something else when opened (under Wine a
     // host's link or device can list as a file): passed over like one.
     if (opened == InputOpen::NotAFile) {
@@ -69,17 +72,54 @@ ExtractResult FolderCopy::CopyOneFile(const FolderEntry& entry, const std::strin
         return ExtractOk;
     }
     if (!input) return ExtractReadFailed;
+    if (m_progress.KeepEqualFiles()) {
+        if (const std::optional<ExtractResult> kept = KeepIfEqual(input, entry, target)) return *kept;
+    }
+    return WriteOneFile(*input, entry, target);
+}
 
+std::optional<ExtractResult> FolderCopy::KeepIfEqual(std::unique_ptr<InputFile>& input, const FolderEntry& entry,
+                                                     const std::string& target) {
+    FileComparison existing;
+    if (!existing.Open(target, entry.size)) return std::nullopt;
+    if (m_buffer.empty()) m_buffer.resize(kCopyChunk);
+    std::uint64_t read = 0;
+    for (;;) {
+        if (m_progress.StopRequested()) return ExtractStopped;
+        const std::int64_t got = input->Read(m_buffer.data(), m_buffer.size());
+        if (got < 0) return ExtractReadFailed;
+        if (got == 0) break;
+        read += static_cast<std::uint64_t>(got);
+        m_progress.Advance(static_cast<std::uint64_t>(got));
+        if (!existing.Matches(m_buffer.data(), static_cast<std::size_t>(got))) break;
+    }
+    if (existing.Equal()) {
+        m_progress.Placed(entry.relativePath, false);
+        return ExtractOk;
+    }
+    // Read again from its start as it is written: the bar counts both readings.
+    m_progress.AddToTotal(read);
+    InputOpen opened = InputOpen::Failed;
+    input = m_open(entry.inputPath, opened);
+    if (!input) return ExtractReadFailed;
+    return std::nullopt;
+}
+
+ExtractResult FolderCopy::WriteOneFile(InputFile& input, const FolderEntry& entry, const std::string& target) {
     OutputFile output;
     if (!output.Open(target)) return ExtractWriteFailed;
-    if (input->Descriptor() >= 0) {
+    if (input.Descriptor() >= 0) {
         const int outputDescriptor = output.Descriptor();
         if (outputDescriptor < 0) return ExtractWriteFailed;
         const KernelCopy copied = CopyInKernel(
-            input->Descriptor(), outputDescriptor, entry.size, kCopyChunk, [this] { return m_progress.StopRequested(); },
+            input.Descriptor(), outputDescriptor, entry.size, kCopyChunk, [this] { return m_progress.StopRequested(); },
             [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
         switch (copied) {
-        case KernelCopy::Done: return Commit(output, target);
+        case KernelCopy::Done: {
+            const ExtractResult committed = Commit(output, target);
+            if (committed == ExtractOk) m_progress.Placed(entry.relativePath, true);
+            return committed;
+        }
         case KernelCopy::Stopped: return ExtractStopped;
         case KernelCopy::ReadFailed: return ExtractReadFailed;
         case KernelCopy::WriteFailed: return ExtractWriteFailed;
@@ -89,13 +129,15 @@ ExtractResult FolderCopy::CopyOneFile(const FolderEntry& entry, const std::strin
     if (m_buffer.empty()) m_buffer.resize(kCopyChunk);
     for (;;) {
         if (m_progress.StopRequested()) return ExtractStopped;
-        const std::int64_t got = input->Read(m_buffer.data(), m_buffer.size());
+        const std::int64_t got = input.Read(m_buffer.data(), m_buffer.size());
         if (got < 0) return ExtractReadFailed;
         if (got == 0) break;
         if (!output.Write(m_buffer.data(), static_cast<std::size_t>(got))) return ExtractWriteFailed;
         m_progress.Advance(static_cast<std::uint64_t>(got));
     }
-    return Commit(output, target);
+    const ExtractResult committed = Commit(output, target);
+    if (committed == ExtractOk) m_progress.Placed(entry.relativePath, true);
+    return committed;
 }
 
 FolderListing::FolderListing(FileVisitor file)

@@ -4,6 +4,8 @@
 // name rules, each file in place only once it is complete.
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "first_failure.h"
@@ -37,6 +39,12 @@ public:
 private:
     bool Visit(const FolderEntry& entry);
     ExtractResult CopyOneFile(const FolderEntry& entry, const std::string& target);
+    // With the options' keepEqualFiles: ExtractOk when the file at target
+    // already holds input's bytes, empty when it is to be written (input then
+    // opened again at its start), or why it was neither.
+    std::optional<ExtractResult> KeepIfEqual(std::unique_ptr<InputFile>& input, const FolderEntry& entry,
+                                             const std::string& target);
+    ExtractResult WriteOneFile(InputFile& input, const FolderEntry& entry, const std::string& target);
 
     std::string m_destination;
     ProgressReporter& m_progress;

@@ -34,12 +34,12 @@ void SpaceNeeded::AddFile(std::uint64_t size, const std::string& target) {
 void SpaceNeeded::AddFile(std::uint64_t size, std::uint64_t replacedSize) {
     ++m_files;
     m_bytes = SaturatingAdd(m_bytes, size);
-    m_replaced = SaturatingAdd(m_replaced, replacedSize);
-    m_largest = std::max(m_largest, size);
+    m_growth = SaturatingAdd(m_growth, size > replacedSize ? size - replacedSize : 0);
+    m_overlap = std::max(m_overlap, std::min(size, replacedSize));
 }
 
 std::uint64_t SpaceNeeded::Needed() const {
-    return SaturatingAdd(m_bytes > m_replaced ? m_bytes - m_replaced : 0, m_largest);
+    return SaturatingAdd(m_growth, m_overlap);
 }
 
 } // namespace quarrow

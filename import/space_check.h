@@ -6,8 +6,9 @@
 
 namespace quarrow {
 
-// What an import will write. Each file is written beside the one it replaces
-// and renamed over it, so the largest file needs space twice for a moment.
+// What an import will write. Each file is written under a temporary name and
+// renamed over its target; only where a file is already there do both take
+// room for a moment, so only a replaced file needs room twice.
 class SpaceNeeded {
 public:
     // A file of size bytes to be written at target (UTF-8); a regular file
@@ -17,14 +18,18 @@ public:
 
     std::uint64_t Files() const { return m_files; }
     std::uint64_t Bytes() const { return m_bytes; }
-    // The written total less what the replaced files take now, plus the largest file.
+    // What each file adds over the one it replaces, summed (a file that
+    // shrinks gives nothing back ahead of the others, as the order is not
+    // known), plus the largest moment a replaced file and its temporary
+    // file stand side by side: the smaller of the two, over what the sum
+    // already counts.
     std::uint64_t Needed() const;
 
 private:
     std::uint64_t m_files = 0;
     std::uint64_t m_bytes = 0;
-    std::uint64_t m_replaced = 0;
-    std::uint64_t m_largest = 0;
+    std::uint64_t m_growth = 0;
+    std::uint64_t m_overlap = 0;
 };
 
 } // namespace quarrow

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_comparison.h"
 #include "first_failure.h"
 #include "iso_records.h"
 #include "native_file.h"
@@ -67,12 +68,20 @@ public:
             largest = std::max(largest, extent.size);
         }
         NoteDirectoryChecks();
-        OutputFile output;
-        if (!output.Open(outputPath)) return ExtractWriteFailed;
         // Grown to what the files need, so an extraction of small files
         // never clears a whole chunk.
         const std::uint32_t bufferSize = std::min(largest, kCopyChunk);
         if (m_buffer.size() < bufferSize) m_buffer.resize(bufferSize);
+        if (m_progress.KeepEqualFiles()) {
+            const Kept kept = KeepIfEqual(extents, outputPath, shownPath);
+            if (kept == Kept::Stopped) return ExtractStopped;
+            if (kept == Kept::Equal) {
+                m_progress.Placed(shownPath, false);
+                return ExtractOk;
+            }
+        }
+        OutputFile output;
+        if (!output.Open(outputPath)) return ExtractWriteFailed;
 
         for (const FileExtent& extent : extents) {
             const ExtractResult copied = CopyExtent(extent, output);
@@ -89,10 +98,48 @@ public:
         }
         if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : ExtractWriteFailed;
         Report(shownPath, checks);
+        m_progress.Placed(shownPath, true);
         return ExtractOk;
     }
 
 private:
+    enum class Kept { Equal, Differs, Stopped };
+
+    // Reads the file's data beside the file at outputPath: Equal only when
+    // every byte matches and no sector of it is beyond mending.
+    Kept KeepIfEqual(const std::vector<FileExtent>& extents, const std::string& outputPath,
+                     const std::string& shownPath) {
+        std::uint64_t size = 0;
+        for (const FileExtent& extent : extents) size += extent.size;
+        FileComparison existing;
+        if (!existing.Open(outputPath, size)) return Kept::Differs;
+        std::uint64_t read = 0;
+        bool equal = true;
+        for (FileExtent extent : extents) {
+            while (equal && extent.size > 0) {
+                if (m_progress.StopRequested()) {
+                    m_reader.TakeSectorChecks();
+                    return Kept::Stopped;
+                }
+                const std::uint32_t chunk = std::min(extent.size, kCopyChunk);
+                const std::uint32_t got = m_reader.Read(extent.offset, chunk, m_buffer.data());
+                read += got;
+                m_progress.Advance(got);
+                equal = got == chunk && existing.Matches(m_buffer.data(), got);
+                extent.offset += chunk;
+                extent.size -= chunk;
+            }
+        }
+        const SectorChecks checks = m_reader.TakeSectorChecks();
+        if (equal && checks.damaged == 0 && existing.Equal()) {
+            Report(shownPath, checks);
+            return Kept::Equal;
+        }
+        // Read again as it is written: the bar counts both readings.
+        m_progress.AddToTotal(read);
+        return Kept::Differs;
+    }
+
     void Report(const std::string& path, const SectorChecks& checks, FindingsOf of = FindingsOf::File) const {
         if ((checks.mended != 0 || checks.damaged != 0) && m_options.sectorFindings) {
             m_options.sectorFindings({path, checks, of});

@@ -76,6 +76,15 @@ struct ExtractOptions {
     // sectors were mended or found damaged, and with every file and folder
     // refused because the record that lists it is damaged.
     std::function<void(const SectorFindings&)> sectorFindings;
+    // Read a file already at a target of the same size beside the source
+    // and leave it as it is when every byte is equal, instead of writing it
+    // again (the command line; the dialog always writes). A file with a
+    // sector beyond mending is never taken as equal; one that differs is
+    // replaced as any other.
+    bool keepEqualFiles = false;
+    // Called with each file put in place, relative to the destination:
+    // written true when it was written, false when it was found equal.
+    std::function<void(const std::string& path, bool written)> filePlaced;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

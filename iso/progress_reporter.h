@@ -10,7 +10,7 @@ namespace quarrow {
 
 // Feeds an ExtractOptions::progress callback the bytes of an import: once
 // per file, at most as often as the pacer lets bytes through, and once at
-// the end.
+// the end; and tells the options' other callbacks what each file came to.
 class ProgressReporter {
 public:
     explicit ProgressReporter(const ExtractOptions& options) : m_options(options), m_pacer(options.progress) {}
@@ -31,6 +31,10 @@ public:
         m_pacer.Report(m_progress, true);
     }
     bool StopRequested() const { return m_options.stopRequested && m_options.stopRequested(); }
+    bool KeepEqualFiles() const { return m_options.keepEqualFiles; }
+    void Placed(const std::string& path, bool written) const {
+        if (m_options.filePlaced) m_options.filePlaced(path, written);
+    }
 
 private:
     const ExtractOptions& m_options;

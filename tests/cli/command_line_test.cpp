@@ -20,7 +20,7 @@ namespace {
 std::string Described(const Command& command) {
     std::string text;
     switch (command.action) {
-    case Action::Help: return "help";
+    case Action::Help: return command.helpTopic.empty() ? "help" : "help " + command.helpTopic;
     case Action::Version: return "version";
     case Action::UsageError: return "error: " + command.error;
     case Action::Status: text = "status"; break;
@@ -32,6 +32,7 @@ std::string Described(const Command& command) {
     if (command.verbose) text += " --verbose";
     if (command.json) text += " --json";
     if (command.verify) text += " --verify";
+    if (command.check) text += " --check";
     return text;
 }
 
@@ -60,8 +61,16 @@ const Row kRows[] = {
 
     // --help and --version win over what follows, and over a command that
     // would be wrong; a wrong option before them is told first.
-    {{"install", "GAME.GOG", "--help"}, "help"},
-    {{"extract", "--help"}, "help"},
+    // After a command, or named by help, that command's help.
+    {{"install", "GAME.GOG", "--help"}, "help install"},
+    {{"install", "--help"}, "help install"},
+    {{"status", "-h"}, "help status"},
+    {{"help"}, "help"},
+    {{"help", "install"}, "help install"},
+    {{"help", "verify"}, "help verify"},
+    {{"help", "--help"}, "help"},
+    {{"--help", "install"}, "help"},
+    {{"extract", "--help"}, "help extract"},
     {{"status", "gog", "--version"}, "version"},
     {{"--version", "--help"}, "version"},
     {{"--help", "--force"}, "help"},
@@ -75,7 +84,8 @@ const Row kRows[] = {
     {{"install", "gog", "--dest", "out"}, "install \"gog\" --dest \"out\""},
     {{"--dest", "out", "install", "gog"}, "install \"gog\" --dest \"out\""},
     {{"install", "--dest=out", "GAME.GOG"}, "install \"GAME.GOG\" --dest \"out\""},
-    {{"install", "gog", "--dest", "a", "--dest", "b"}, "install \"gog\" --dest \"b\""},
+    {{"install", "gog", "--dest", "a", "--dest", "b"}, "error: --dest is given twice"},
+    {{"--dest=a", "status", "--dest", "a"}, "error: --dest is given twice"},
     {{"install", "gog", "--dest", "-out"}, "install \"gog\" --dest \"-out\""},
     {{"install", "gog", "--dest=a=b"}, "install \"gog\" --dest \"a=b\""},
 
@@ -85,6 +95,11 @@ const Row kRows[] = {
     {{"-v"}, "status --verbose"},
     {{"install", "cd", "-v"}, "install \"cd\" --verbose"},
     {{"status", "--json"}, "status --json"},
+    {{"status", "--check"}, "status --check"},
+    {{"--check", "--dest", "out"}, "status --dest \"out\" --check"},
+    {{"install", "GOG"}, "install \"GOG\""},
+    {{"list", "gog"}, "list \"gog\""},
+    {{"list", "steam"}, "list \"steam\""},
     {{"--json", "--verbose", "--dest", "out"}, "status --dest \"out\" --verbose --json"},
     {{"verify", "GAME.GOG", "--json"}, "verify \"GAME.GOG\" --json"},
     {{"install", "GAME.GOG", "--verify"}, "install \"GAME.GOG\" --verify"},
@@ -132,6 +147,10 @@ const Row kRows[] = {
     {{"list", "A.GOG", "B.GOG"}, "error: too many arguments for list"},
     {{"list", "GAME.GOG", "--dest", "out"}, "error: list takes no --dest"},
     {{"extract", "GAME.GOG"}, "error: unknown command extract"},
+    {{"install", "gog", "--check"}, "error: --check goes with status only"},
+    {{"verify", "gog", "--check"}, "error: --check goes with status only"},
+    {{"help", "extract"}, "error: there is no command extract"},
+    {{"help", "install", "status"}, "error: help takes one command"},
     {{"Status"}, "error: unknown command Status"},
     {{""}, "error: unknown command "},
 
@@ -183,6 +202,33 @@ TEST(ParseCommandLine, EachLineGivesTheSameThroughWmain) {
         EXPECT_EQ(arguments.args, row.args);
         EXPECT_EQ(Described(ParseCommandLine(arguments.args)), row.gives);
     }
+}
+
+// Each command's help names it, with examples; the whole help lists -v.
+TEST(HelpText, EachCommandHasItsOwnWithExamples) {
+    for (const char* command : {"status", "install", "list", "verify"}) {
+        SCOPED_TRACE(command);
+        const std::string help = HelpText(command);
+        EXPECT_EQ(help.rfind(std::string("Usage: ") + kProgramName + " " + command, 0), 0u) << help;
+        EXPECT_NE(help.find("Examples:\n  " + std::string(kProgramName) + " " + command), std::string::npos) << help;
+        EXPECT_NE(help, HelpText({}));
+    }
+    EXPECT_NE(HelpText({}).find("--verbose, -v"), std::string::npos);
+    EXPECT_NE(HelpText("status").find("--check"), std::string::npos);
+}
+
+// Windows programs take /? for their help; elsewhere it is a path like any.
+TEST(ParseCommandLine, SlashQuestionMarkIsTheHelpOnWindows) {
+#ifdef _WIN32
+    EXPECT_EQ(Described(ParseCommandLine({"/?"})), "help");
+    EXPECT_EQ(Described(ParseCommandLine({"install", "/?"})), "help install");
+    EXPECT_EQ(std::string(kProgramName), "quarrow-cli.exe");
+    EXPECT_EQ(HelpText({}).rfind("Usage: quarrow-cli.exe ", 0), 0u);
+    EXPECT_EQ(HelpText({}).find("  quarrow "), std::string::npos);
+#else
+    EXPECT_EQ(Described(ParseCommandLine({"install", "/?"})), "install \"/?\"");
+    EXPECT_EQ(std::string(kProgramName), "quarrow");
+#endif
 }
 
 // On Linux an argument is bytes, which need not be UTF-8: a Latin-1 file

@@ -15,10 +15,12 @@
 namespace quarrow::test {
 namespace {
 
-TEST(SpaceNeeded, IsTheWrittenTotalLessTheReplacedFilesPlusTheLargest) {
+// Destination states: a file needs room twice only while its temporary file
+// stands beside the one it replaces.
+TEST(SpaceNeeded, CountsTheRoomTwiceOnlyForFilesThatAreThere) {
     struct File {
         std::uint64_t size;
-        std::uint64_t replaced;
+        std::uint64_t replaced; // 0: nothing there
     };
     struct Case {
         const char* name;
@@ -28,11 +30,14 @@ TEST(SpaceNeeded, IsTheWrittenTotalLessTheReplacedFilesPlusTheLargest) {
     constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
     const Case cases[] = {
         {"nothing", {}, 0},
-        {"new files", {{100, 0}, {300, 0}, {50, 0}}, 450 + 300},
-        {"replacing files of the same size", {{100, 100}, {300, 300}}, 300},
-        {"replacing larger files", {{100, 1000}, {300, 0}}, 0 + 300},
-        {"replacing smaller files", {{100, 10}, {300, 30}}, 360 + 300},
+        {"an empty destination", {{100, 0}, {300, 0}, {50, 0}}, 450},
+        {"the same files", {{100, 100}, {300, 300}}, 300},
+        {"smaller files", {{100, 10}, {300, 30}}, 360 + 30},
+        {"larger files", {{100, 1000}, {300, 3000}}, 300},
+        // The shrinking file may come last: nothing is given back ahead.
+        {"a larger file and a new one", {{100, 1000}, {300, 0}}, 300 + 100},
         {"sizes that would overflow", {{kMax, 0}, {kMax, 0}}, kMax},
+        {"overflow with a replaced file", {{kMax, 0}, {10, 10}}, kMax},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,7 +55,7 @@ TEST(SpaceNeeded, CountsOnlyARegularFileAtTheTargetAsReplaced) {
     space.AddFile(1000, dest / "FILE");    // gives 700 back
     space.AddFile(1000, dest / "FOLDER");  // a folder is not replaced
     space.AddFile(1000, dest / "MISSING"); // nothing to give back
-    EXPECT_EQ(space.Needed(), 3000 - 700 + 1000);
+    EXPECT_EQ(space.Needed(), 300 + 1000 + 1000 + 700);
 }
 
 TEST(SpaceNeeded, ALinkAtTheTargetGivesBackNothing) {
@@ -61,7 +66,7 @@ TEST(SpaceNeeded, ALinkAtTheTargetGivesBackNothing) {
     if (error) GTEST_SKIP() << "no symbolic links here";
     SpaceNeeded space;
     space.AddFile(1000, dest / "LINK"); // the link is replaced, not the file it names
-    EXPECT_EQ(space.Needed(), 1000 + 1000);
+    EXPECT_EQ(space.Needed(), 1000);
 }
 
 TEST(FreeSpace, IsKnownForAFolderAndNotForAMissingOne) {

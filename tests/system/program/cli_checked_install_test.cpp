@@ -92,6 +92,20 @@ TEST_F(CheckedInstall, WithoutVerifyTheDamageGoesUnseen) {
     EXPECT_NE(SnapshotTree(Dest()), kImported);
 }
 
+// A file already holding what a damaged sector reads as is not "in place":
+// the check refuses it as it refuses writing it.
+TEST_F(CheckedInstall, ADamagedFileIsNeverComparedEqual) {
+    Bytes raw = WrapRawMode1(m_plain);
+    DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
+    WriteBytes(m_dir / "GAME.GOG", raw);
+    ASSERT_EQ(Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path()).exitCode, 0);
+
+    const RunResult run = Install(m_dir / "GAME.GOG");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
+}
+
 TEST_F(CheckedInstall, SourcesWithoutCodesAreCopiedUncheckedAndSaySo) {
     std::filesystem::create_directories(m_dir / "disc/DATA/SUB");
     std::filesystem::create_directories(m_dir / "disc/FMV");

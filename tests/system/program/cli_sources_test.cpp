@@ -91,8 +91,13 @@ TEST_F(CommandLineSources, StatusJsonListsTheSourcesInTheDialogsOrder) {
         const nlohmann::json& source = sources[i];
         EXPECT_EQ(source.at("source"), order[i]);
         const bool found = source.at("found").get<bool>();
-        EXPECT_EQ(source.at("state"), found ? "Ready to import" : "Not found");
-        EXPECT_EQ(source.at("path").get<std::string>().empty(), !found);
+        EXPECT_EQ(source.at("state"), found ? "ready" : "notFound");
+        EXPECT_EQ(source.at("stateText"), found ? "Ready to import" : "Not found");
+        // A path not found is null, not "".
+        EXPECT_EQ(source.at("path").is_null(), !found) << run.out;
+        if (found) {
+            EXPECT_FALSE(source.at("path").get<std::string>().empty());
+        }
         ASSERT_TRUE(source.at("searched").is_array());
         EXPECT_FALSE(source.at("searched").empty()) << order[i] << " tells where it looked";
     }
@@ -156,6 +161,47 @@ TEST_F(CommandLineSources, InstallFromTheFoundSources) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(SnapshotTree(Dest()), kImported);
     }
+}
+
+// The words in any letter case, as status shows them ("GOG", "Steam"), and
+// list reads the found images as verify does.
+TEST_F(CommandLineSources, SourceWordsTakeAnyCaseAndListReadsTheFoundImages) {
+    PlantSteamImage();
+    PlantHeroic(true);
+    for (const char* source : {"GOG", "Steam", "gog", "steam"}) {
+        SCOPED_TRACE(source);
+        std::filesystem::remove_all(Dest());
+        const RunResult install = Quarrow({"install", source, "--dest", Dest()}, m_dir.Path());
+        EXPECT_EQ(install.exitCode, 0) << install.err;
+        EXPECT_EQ(SnapshotTree(Dest()), kImported);
+        const RunResult list = Quarrow({"list", source}, m_dir.Path());
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find("DATA/SUB/MAP.DAT;1"), std::string::npos) << list.out;
+    }
+}
+
+TEST_F(CommandLineSources, ANearMissOfASourceWordGetsASuggestion) {
+    struct Case {
+        const char* word;
+        const char* suggestion; // nullptr: none
+    };
+    const Case cases[] = {{"gg", "gog"}, {"Stem", "steam"}, {"cdd", "cd"}, {"xyzzy", nullptr}, {"./gg", nullptr}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        const RunResult run = Quarrow({"install", c.word, "--dest", Dest()}, m_dir.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        const bool suggested = run.err.find("did you mean") != std::string::npos;
+        EXPECT_EQ(suggested, c.suggestion != nullptr) << run.err;
+        if (c.suggestion) {
+            EXPECT_NE(run.err.find(std::string("'") + c.suggestion + "'?"), std::string::npos) << run.err;
+        }
+    }
+    // A file of that name is what was meant: no suggestion.
+    PlantTree(m_dir.Path(), {{"gg", Bytes(10, 0)}});
+    const RunResult file = Quarrow({"install", "gg", "--dest", Dest()}, m_dir.Path());
+    EXPECT_EQ(file.exitCode, 1);
+    EXPECT_EQ(file.err.find("did you mean"), std::string::npos) << file.err;
+    EXPECT_EQ(SnapshotTree(Dest()), Tree{});
 }
 
 TEST_F(CommandLineSources, VerifyChecksTheFoundImages) {

@@ -41,6 +41,12 @@ const UsageCase kUsageCases[] = {
     {"Help", {"--help"}, 0, "Usage: quarrow"},
     {"ShortHelp", {"-h"}, 0, "Usage: quarrow"},
     {"HelpWinsOverACommand", {"install", "GAME.GOG", "--help"}, 0, "Usage: quarrow"},
+    {"HelpOfACommand", {"help", "install"}, 0, "Examples:\n  quarrow install gog"},
+    {"CommandHelp", {"status", "--help"}, 0, "Usage: quarrow status"},
+    {"HelpListsTheShortVerbose", {"help"}, 0, "--verbose, -v"},
+    {"HelpOfNoCommand", {"help", "extract"}, 2, ""},
+    {"RepeatedDest", {"install", "GAME.GOG", "--dest", "a", "--dest", "b"}, 2, ""},
+    {"CheckWithInstall", {"install", "GAME.GOG", "--check"}, 2, ""},
     {"Version", {"--version"}, 0, "quarrow 1.1.0.1\n"},
     {"NoArgumentsShowsTheStatus", {}, 0, "GOG"},
     {"StatusWithAnArgument", {"status", "gog"}, 2, ""},
@@ -149,7 +155,6 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         {"ImageOfAnotherDisc", m_dir / "OTHER.ISO", Dest(), "no files in DATA or FMV"},
         {"RawImageCutInsideItsDescriptor", m_dir / "CUT16.GOG", Dest(), "ends before its volume descriptor"},
         {"PlainImageCutInsideItsDescriptor", m_dir / "CUT16.ISO", Dest(), "ends before its volume descriptor"},
-        {"DestinationMissing", m_dir / "GAME.GOG", m_dir / "nowhere", "not a folder"},
         {"DestinationIsAFile", m_dir / "GAME.GOG", m_dir / "GAME.GOG", "not a folder"},
     };
     for (const Case& c : cases) {
@@ -161,7 +166,6 @@ TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
         EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << run.err;
         EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
     }
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "nowhere"));
 }
 
 TEST_F(CommandLine, ListPrintsEveryEntryWithItsSize) {

@@ -73,7 +73,7 @@ TEST_F(NoSpace, ImportThatDoesNotFitFailsAtOnceWithBothFigures) {
         ImportReport report;
 
         EXPECT_EQ(import.run(import.source, options, report), ExtractNoRoom);
-        EXPECT_EQ(report.bytesNeeded, kBig.size() + kSmall.size() + kBig.size());
+        EXPECT_EQ(report.bytesNeeded, kBig.size() + kSmall.size());
         EXPECT_GT(report.bytesFree, 0u);
         EXPECT_LE(report.bytesFree, kMiB);
         EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
@@ -101,7 +101,7 @@ TEST_F(NoSpace, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
     options.destination = volume.Path();
     ImportReport report;
     EXPECT_EQ(ImportImage(m_sources / "SHARED.ISO", options, report), ExtractNoRoom);
-    EXPECT_EQ(report.bytesNeeded, 17 * kMiB);
+    EXPECT_EQ(report.bytesNeeded, 16 * kMiB);
     EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
 }
 
@@ -125,6 +125,23 @@ TEST_F(NoSpace, FilesItReplacesGiveTheirRoomBack) {
     }
 }
 
+TEST_F(NoSpace, ImportThatJustFitsAnEmptyVolumeIsWritten) {
+    for (const Import& import : Imports()) {
+        SCOPED_TRACE(import.name);
+        // The files' own pages and no more: the room a replaced file needs
+        // twice is not asked of files that are not there.
+        const SmallVolume volume(kBig.size() + 4096);
+        if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+        ExtractOptions options;
+        options.destination = volume.Path();
+        ImportReport report;
+        EXPECT_EQ(import.run(import.source, options, report), ExtractOk);
+        EXPECT_EQ(report.bytesNeeded, kBig.size() + kSmall.size());
+        const Tree expected = {{"DATA/", {}}, {"DATA/BIG.PHD", kBig}, {"FMV/", {}}, {"FMV/INTRO.RPL", kSmall}};
+        EXPECT_EQ(SnapshotTree(volume.Path()), expected);
+    }
+}
+
 TEST_F(NoSpace, CommandLineGivesBothFiguresOnOneLine) {
     const SmallVolume volume(kMiB);
     if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
@@ -134,7 +151,7 @@ TEST_F(NoSpace, CommandLineGivesBothFiguresOnOneLine) {
     const std::vector<std::string> lines = Lines(run.err);
     ASSERT_EQ(lines.size(), 1u) << run.err;
     EXPECT_NE(lines[0].find("too little free space"), std::string::npos) << run.err;
-    EXPECT_NE(lines[0].find("needs 4.0 MiB (4195304 bytes)"), std::string::npos) << run.err;
+    EXPECT_NE(lines[0].find("needs 2.0 MiB (2098152 bytes)"), std::string::npos) << run.err;
     EXPECT_NE(lines[0].find("bytes) is free"), std::string::npos) << run.err;
     EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
 }

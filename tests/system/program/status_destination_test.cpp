@@ -92,7 +92,21 @@ struct DestinationCase {
     std::vector<std::string> missing;
     std::vector<std::string> differ;
     const char* link = ""; // with "Holds a link"
+    // The folder's name, which the shell must quote in the install printed.
+    const char* folder = "Velmarc's folder";
+    bool installFills = true; // whether the install printed completes it
 };
+
+// The state as --json gives it, beside the words.
+std::string Token(const std::string& words) {
+    if (words == "Complete") return "complete";
+    if (words == "Incomplete") return "incomplete";
+    if (words == "No DATA or FMV") return "noData";
+    if (words == "Holds a link") return "link";
+    if (words == "Not compared") return "notCompared";
+    if (words == "Not a folder") return "notAFolder";
+    return "?";
+}
 
 const DestinationCase kCases[] = {
     {"Empty", {{"VELMARC.EXE", PatternBytes(10)}}, {}, "No DATA or FMV", {}, {}},
@@ -106,7 +120,14 @@ const DestinationCase kCases[] = {
      {"DATA/NOEXT", "DATA/SUB/MAP.DAT"}, {}},
     {"SizeDiffers", With(kComplete, {{"FMV/INTRO.AVI", PatternBytes(2999, 4)}}), {}, "Incomplete", {},
      {"FMV/INTRO.AVI"}},
+    {"FmvLargerThanListed", With(kComplete, {{"FMV/INTRO.AVI", PatternBytes(3001, 4)}}), {}, "Incomplete", {},
+     {"FMV/INTRO.AVI"}},
     {"DataOnly", Without(kComplete, {"FMV/INTRO.AVI"}), {}, "Incomplete", {"FMV/INTRO.AVI"}, {}},
+    // A file where the folder belongs: nothing of the game is there, but it is no empty folder either.
+    {"DataIsAFile", {{"DATA", PatternBytes(10)}}, {}, "Incomplete",
+     {"DATA/CRED1.PCX", "DATA/NOEXT", "DATA/SUB/MAP.DAT", "FMV/INTRO.AVI"}, {}, "", "Velmarc's folder", false},
+    {"FolderNameWithASpace", Without(kComplete, {"DATA/NOEXT"}), {}, "Incomplete", {"DATA/NOEXT"}, {}, "",
+     "Velmarc folder"},
     {"DataIsALink", Without(kComplete, {"DATA/CRED1.PCX", "DATA/NOEXT", "DATA/SUB/MAP.DAT"}),
      {{"DATA", "elsewhere/DATA"}}, "Holds a link", {}, {}, "DATA"},
     {"SubFolderIsALink", Without(kComplete, {"DATA/SUB/MAP.DAT"}), {{"DATA/SUB", "elsewhere/DATA/SUB"}},
@@ -167,7 +188,7 @@ protected:
 TEST_P(StatusDestination, TellsWhatTheFolderLacksAndHowToCompleteIt) {
     const DestinationCase& c = std::get<1>(GetParam());
     // A folder name the shell must quote, so the command printed is tried as typed.
-    const std::string dest = m_dir / "Velmarc's folder";
+    const std::string dest = m_dir / c.folder;
     fs::create_directories(dest);
     PlantTree(dest, c.tree);
     PlantTree(m_dir.Path(), kElsewhere);
@@ -186,7 +207,8 @@ TEST_P(StatusDestination, TellsWhatTheFolderLacksAndHowToCompleteIt) {
     ASSERT_FALSE(document.is_discarded()) << json.out;
     const nlohmann::json& destination = document.at("destination");
     EXPECT_EQ(destination.at("path"), dest);
-    EXPECT_EQ(destination.at("state"), state) << json.out;
+    EXPECT_EQ(destination.at("state"), Token(state)) << json.out;
+    EXPECT_EQ(destination.at("stateText"), state) << json.out;
     if (compared) {
         EXPECT_EQ(destination.at("comparedWith"), m_sourceWord);
         EXPECT_EQ(destination.at("files"), 4) << "DATA.NOW and OTHER are not the import's";
@@ -233,14 +255,19 @@ TEST_P(StatusDestination, TellsWhatTheFolderLacksAndHowToCompleteIt) {
     // In the folder itself the command needs no --dest.
     EXPECT_EQ(text.out.find("run: quarrow install " + m_sourceWord + "\n") != std::string::npos, fills) << text.out;
 
-    if (!fills) return;
+    // --check: the exit status tells complete from the rest.
+    const RunResult checked = Status({"status", "--check", "--dest", dest}, m_dir.Path());
+    EXPECT_EQ(checked.exitCode, state == "Complete" ? 0 : 1) << checked.err;
+    EXPECT_EQ(checked.out, Status({"status", "--dest", dest}, m_dir.Path()).out);
+
+    if (!fills || !c.installFills) return;
     // The command printed, pasted into a shell, completes the folder.
     const RunResult run = PastedAtHome(Home(), install, m_dir.Path(), m_disc);
     ASSERT_EQ(run.exitCode, 0) << install << "\n" << run.err;
     const RunResult after = Status({"status", "--json", "--dest", dest}, m_dir.Path());
     const nlohmann::json again = nlohmann::json::parse(after.out, nullptr, false);
     ASSERT_FALSE(again.is_discarded()) << after.out;
-    EXPECT_EQ(again.at("destination").at("state"), "Complete") << after.out;
+    EXPECT_EQ(again.at("destination").at("state"), "complete") << after.out;
 }
 
 std::string ParamName(const ::testing::TestParamInfo<std::tuple<Source, DestinationCase>>& info) {
@@ -305,7 +332,8 @@ TEST_P(StatusUncompared, SaysWhyAndNamesNoInstall) {
     const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
     ASSERT_FALSE(document.is_discarded()) << json.out;
     const nlohmann::json& destination = document.at("destination");
-    EXPECT_EQ(destination.at("state"), c.state);
+    EXPECT_EQ(destination.at("state"), Token(c.state));
+    EXPECT_EQ(destination.at("stateText"), c.state);
     EXPECT_EQ(destination.at("detail").get<std::string>().rfind(c.detail, 0), 0u) << json.out;
     for (const char* key : {"comparedWith", "files", "missing", "differ", "install"}) {
         EXPECT_TRUE(destination.at(key).is_null()) << key << "\n" << json.out;

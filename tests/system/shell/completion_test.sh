@@ -19,10 +19,11 @@ touch GAME.GOG notes.txt
 # The partial line (ending where the cursor is), then what is offered,
 # sorted, folders with a trailing slash in fish only.
 cases_common=(
-  "quarrow |install list status verify"
+  "quarrow |help install list status verify"
   "quarrow in|install"
-  "quarrow --|--dest --help --json --verbose --version"
-  "quarrow status --|--dest --json --verbose"
+  "quarrow --|--check --dest --help --json --verbose --version"
+  "quarrow status --|--check --dest --json --verbose"
+  "quarrow help |install list status verify"
   "quarrow install gog --|--dest --verbose --verify"
   "quarrow verify --|--json"
   "quarrow list GAME.GOG |"
@@ -38,7 +39,7 @@ cases_bash=(
   "quarrow --dest M|Music"
   "quarrow install --verify |GAME.GOG Games Music cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games Music gog notes.txt steam"
-  "quarrow list |GAME.GOG Games Music notes.txt"
+  "quarrow list |GAME.GOG Games Music gog notes.txt steam"
 )
 cases_zsh=(
   "quarrow install gog |--dest --verbose --verify -v"
@@ -50,7 +51,7 @@ cases_zsh=(
   "quarrow --dest M|Music"
   "quarrow install --verify |GAME.GOG Games Music cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games Music gog notes.txt steam"
-  "quarrow list |GAME.GOG Games Music notes.txt"
+  "quarrow list |GAME.GOG Games Music gog notes.txt steam"
 )
 cases_fish=(
   "quarrow install gog |"
@@ -63,7 +64,7 @@ cases_fish=(
   "quarrow --dest M|Music/"
   "quarrow install --verify |GAME.GOG Games/ Music/ cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games/ Music/ gog notes.txt steam"
-  "quarrow list |GAME.GOG Games/ Music/ notes.txt"
+  "quarrow list |GAME.GOG Games/ Music/ gog notes.txt steam"
 )
 
 # What the shell offers for one line, as one sorted line.

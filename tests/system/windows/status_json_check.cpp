@@ -107,10 +107,10 @@ std::string Check(const json& document, const std::string& expectation) {
     const std::string state = StringMember(*entry, "state");
     const std::string path = StringMember(*entry, "path");
     if (hostPath == "none") {
-        if (state != "Not found" || !path.empty()) return name + ": expected \"Not found\", got \"" + state + "\" " + path;
+        if (state != "notFound" || !path.empty()) return name + ": expected \"notFound\", got \"" + state + "\" " + path;
         return {};
     }
-    if (state != "Ready to import") return name + ": expected \"Ready to import\", got \"" + state + "\"";
+    if (state != "ready") return name + ": expected \"ready\", got \"" + state + "\"";
     const std::string local = quarrow::LocalPathOf(hostPath);
     if (local.empty() || path.empty() || !SameFileOrFolder(path, local)) {
         return name + ": path " + path + " is not the host's " + hostPath + " (" + local + ")";
