@@ -6,6 +6,7 @@
 #include "edc.h"
 #include "native_file.h"
 #include "sector_check.h"
+#include "sector_layout_detect.h"
 #include "sector_parity.h"
 
 namespace quarrow {
@@ -38,27 +39,6 @@ constexpr TypeShape kShapes[4] = {
 };
 
 } // namespace
-
-FileByteSource::FileByteSource(std::FILE* file) : m_file(file) {
-    std::uint64_t length = 0;
-    if (m_file != nullptr && FileLength(m_file, length)) m_size = length;
-}
-
-FileByteSource::~FileByteSource() {
-    if (m_file != nullptr) std::fclose(m_file);
-}
-
-std::size_t FileByteSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (m_file == nullptr || !SeekFile(m_file, position)) return 0;
-    return std::fread(out, 1, count, m_file);
-}
-
-std::size_t MemoryByteSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (position >= m_size) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - position));
-    std::memcpy(out, m_bytes + position, n);
-    return n;
-}
 
 bool IsEcmImage(const unsigned char* head, std::size_t size) {
     return size >= sizeof kMagic && std::memcmp(head, kMagic, sizeof kMagic) == 0;
@@ -112,6 +92,7 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     }
     if (count == kEndMark) {
         m_end = decoded;
+        m_checksumAt = header + used;
         return Parsed::End;
     }
     if (count + 1 >= kCountLimit) {
@@ -238,6 +219,54 @@ std::optional<std::uint64_t> EcmStream::Size() {
     return m_end;
 }
 
+EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRequested) {
+    if (!m_error.empty()) return Checksum::Broken;
+    constexpr std::size_t kBlock = 64 * 1024;
+    constexpr unsigned kPollEvery = 4096; // runs or sectors between stop polls
+    std::vector<unsigned char> block(kBlock);
+    std::uint32_t edc = 0;
+    unsigned sincePoll = 0;
+    const auto stop = [&] {
+        if (++sincePoll < kPollEvery) return false;
+        sincePoll = 0;
+        return stopRequested && stopRequested();
+    };
+    Run run;
+    for (Mark at = {sizeof kMagic, 0};;) {
+        if (stop()) return Checksum::Stopped;
+        const Parsed parsed = ParseRun(at.header, at.decoded, run);
+        if (parsed == Parsed::Broken) return Checksum::Broken;
+        if (parsed == Parsed::End) break;
+        const TypeShape& shape = kShapes[run.type];
+        if (run.type == 0) {
+            for (std::uint64_t done = 0; done < run.count;) {
+                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.count - done));
+                if (ReadSource(run.payload + done, n, block.data()) != n) {
+                    m_error = "the ECM image cannot be read";
+                    return Checksum::Broken;
+                }
+                edc = EdcByTables(edc, block.data(), n);
+                done += n;
+            }
+        } else {
+            for (std::uint64_t sector = 0; sector < run.count; ++sector) {
+                if (stop()) return Checksum::Stopped;
+                if (!Rebuild(run, sector)) return Checksum::Broken;
+                edc = EdcByTables(edc, m_sector + (run.type == 1 ? 0 : 16), shape.unpacked);
+            }
+        }
+        at = {run.payload + run.count * shape.packed, run.decoded + run.count * shape.unpacked};
+    }
+    unsigned char stored[4];
+    if (ReadSource(m_checksumAt, sizeof stored, stored) != sizeof stored) {
+        m_error = "the ECM stream ends before the checksum that follows its end mark";
+        return Checksum::Broken;
+    }
+    const std::uint32_t expected = std::uint32_t{stored[0]} | std::uint32_t{stored[1]} << 8 |
+                                   std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[3]} << 24;
+    return expected == edc ? Checksum::Matches : Checksum::Differs;
+}
+
 EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout)
     : m_stream(std::move(stream)), m_start(start), m_sectorSize(layout.sectorSize), m_dataOffset(layout.dataOffset) {}
 
@@ -266,13 +295,38 @@ std::uint32_t EcmReader::Read(std::uint32_t offset, std::uint32_t count, void* b
 namespace quarrow {
 namespace {
 
-constexpr unsigned char kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+// The unpacked bytes, for the layout search.
+class UnpackedBytes final : public ByteSource {
+public:
+    UnpackedBytes(EcmStream& stream, std::uint64_t size) : m_stream(stream), m_size(size) {}
+    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override {
+        return m_stream.Read(position, count, out);
+    }
+    std::uint64_t Size() const override { return m_size; }
 
-bool SyncAt(EcmStream& stream, std::uint64_t position, unsigned char* header) {
-    return stream.Read(position, 16, header) == 16 && std::memcmp(header, kSync, sizeof kSync) == 0;
-}
+private:
+    EcmStream& m_stream;
+    std::uint64_t m_size;
+};
 
 } // namespace
+
+EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
+                                 std::string& why) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) {
+        why = path + " cannot be opened";
+        return EcmStream::Checksum::Broken;
+    }
+    EcmStream stream(std::make_unique<FileByteSource>(file));
+    const EcmStream::Checksum checksum = stream.CheckChecksum(stopRequested);
+    if (checksum == EcmStream::Checksum::Broken) why = path + " cannot be unpacked: " + stream.Error();
+    if (checksum == EcmStream::Checksum::Differs) {
+        why = "the checksum at the end of " + path +
+              " does not match its unpacked bytes: the image is damaged, in a place no sector code tells";
+    }
+    return checksum;
+}
 
 std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
     if (!IsEcmImage(probe.head.data(), probe.head.size())) return std::nullopt;
@@ -283,33 +337,33 @@ std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
         return search;
     }
     EcmStream stream(std::make_unique<FileByteSource>(file));
+    // The walk to the end mark reads every run header, so a broken one is
+    // told here, in the stream's own words.
+    const std::optional<std::uint64_t> size = stream.Size();
+    DetectedLayout detected;
+    if (size) {
+        UnpackedBytes bytes(stream, *size);
+        detected = DetectSectorLayout(bytes);
+    }
+    if (!stream.Error().empty()) {
+        search.error = probe.path + " cannot be unpacked: " + stream.Error();
+        return search;
+    }
+    if (!detected.recognised) {
+        search.error = probe.path +
+                       " is an ECM image, but its unpacked bytes hold neither raw sectors nor an ISO 9660 "
+                       "volume descriptor";
+        return search;
+    }
     DataTrack track;
     track.path = probe.path;
     track.kind = "ECM image";
     track.ecmPacked = true;
-    // The unpacked image: raw sectors where sector 0 or 16 begins with the
-    // sync pattern (a second one 2448 bytes on tells subchannel), else
-    // plain sectors, recognised by the volume descriptor at sector 16.
-    unsigned char header[16];
-    track.layout = kPlainIsoLayout;
-    bool raw = false;
-    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{16}}) {
-        for (const std::uint32_t size : {kRawSectorSize, std::uint32_t{2448}}) {
-            unsigned char next[16];
-            if (!raw && SyncAt(stream, sector * size, header) && (header[15] == 1 || header[15] == 2) &&
-                SyncAt(stream, (sector + 1) * size, next)) {
-                track.layout = {size, 2048, header[15] == 1 ? 16u : 24u};
-                raw = true;
-            }
-        }
-    }
-    unsigned char descriptor[6] = {};
-    const std::uint64_t at = 16 * std::uint64_t{track.layout.sectorSize} + track.layout.dataOffset;
-    track.recognised = raw || (stream.Read(at, sizeof descriptor, descriptor) == sizeof descriptor &&
-                               std::memcmp(descriptor + 1, "CD001", 5) == 0);
-    if (!stream.Error().empty()) {
-        search.error = probe.path + " cannot be unpacked: " + stream.Error();
-        return search;
+    track.start = detected.start;
+    track.layout = detected.layout;
+    if (detected.start != 0) {
+        track.notes.push_back("the data track begins " + std::to_string(detected.start) +
+                              " bytes into the unpacked image of " + probe.path);
     }
     search.track = std::move(track);
     return search;

@@ -30,6 +30,7 @@ enum ExtractResult : int {
     ExtractSectorDamaged = 14, // a sector a file or directory needs is damaged beyond what its codes mend
     ExtractFolderInTheWay = 15, // a folder stands where a file is to be put
     ExtractDestinationLink = 16, // DATA or FMV in the destination is a link elsewhere; nothing was written
+    ExtractPackedDamaged = 17, // an ECM image does not unpack to what its checksum holds; nothing was written
 };
 
 // A short English sentence for the command line and logs of callers.
