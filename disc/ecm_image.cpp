@@ -225,7 +225,7 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
     constexpr unsigned kPollEvery = 4096; // runs or sectors between stop polls
     std::vector<unsigned char> block(kBlock);
     std::uint32_t edc = 0;
-    unsigned sincePoll = 0;
+    unsigned sincePoll = kPollEvery - 1; // the first call polls
     const auto stop = [&] {
         if (++sincePoll < kPollEvery) return false;
         sincePoll = 0;
