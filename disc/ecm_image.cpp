@@ -50,27 +50,38 @@ EcmStream::EcmStream(std::unique_ptr<ByteSource> source) : m_source(std::move(so
         m_error = "not an ECM image";
         return;
     }
+    m_sourceSize = m_source->Size();
     m_index.push_back({sizeof kMagic, 0});
     m_frontier = sizeof kMagic;
 }
 
-std::size_t EcmStream::ReadSource(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (count >= kWindow / 2) return m_source->ReadAt(position, count, out);
+const unsigned char* EcmStream::Window(std::uint64_t position, std::size_t count, std::size_t& available) {
     if (position < m_windowStart || position + count > m_windowStart + m_windowLength) {
         if (m_window.empty()) m_window.resize(kWindow);
         m_windowStart = position;
         m_windowLength = m_source->ReadAt(position, kWindow, m_window.data());
     }
     const std::uint64_t from = position - m_windowStart;
-    if (from >= m_windowLength) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_windowLength - from));
-    std::memcpy(out, m_window.data() + from, n);
+    available = from >= m_windowLength ? 0 : static_cast<std::size_t>(m_windowLength - from);
+    return m_window.data() + from;
+}
+
+std::size_t EcmStream::ReadSource(std::uint64_t position, std::size_t count, unsigned char* out) {
+    if (count >= kWindow / 2) return m_source->ReadAt(position, count, out);
+    std::size_t available = 0;
+    const unsigned char* bytes = Window(position, count, available);
+    const std::size_t n = std::min(count, available);
+    std::memcpy(out, bytes, n);
     return n;
 }
 
 EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run) {
-    unsigned char bytes[5] = {};
-    const std::size_t got = ReadSource(header, sizeof bytes, bytes);
+    // Straight from the window: a stream of one-byte runs meets a header
+    // for every byte.
+    constexpr std::size_t kLongest = 5;
+    std::size_t got = 0;
+    const unsigned char* bytes = Window(header, kLongest, got);
+    got = std::min(got, kLongest);
     if (got == 0) {
         m_error = "the ECM stream is cut short: its end mark is missing";
         return Parsed::Broken;
@@ -79,7 +90,7 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     int bits = 5;
     std::size_t used = 1;
     for (unsigned char c = bytes[0]; (c & 0x80) != 0; bits += 7) {
-        if (used == sizeof bytes) {
+        if (used == kLongest) {
             m_error = "an ECM run header at byte " + std::to_string(header) + " runs on past 5 bytes";
             return Parsed::Broken;
         }
@@ -105,7 +116,7 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     run.count = count + 1;
     run.type = static_cast<std::uint8_t>(bytes[0] & 3);
     const std::uint64_t packed = run.count * kShapes[run.type].packed;
-    if (run.payload > m_source->Size() || packed > m_source->Size() - run.payload) {
+    if (run.payload > m_sourceSize || packed > m_sourceSize - run.payload) {
         m_error = "the ECM stream is cut short in the run at byte " + std::to_string(header);
         return Parsed::Broken;
     }
@@ -118,13 +129,19 @@ bool EcmStream::Locate(std::uint64_t position) {
     if (m_haveCurrent && position >= m_current.decoded && position < endOf(m_current)) return true;
     if (m_index.empty() || (m_end && position >= *m_end)) return false;
 
-    // Start from the last index entry at or before position, or from the
-    // run after the current one when that is nearer.
-    const auto after = std::upper_bound(m_index.begin(), m_index.end(), position,
-                                        [](std::uint64_t p, const Mark& mark) { return p < mark.decoded; });
-    Mark from = *(after - 1);
-    if (m_haveCurrent && endOf(m_current) <= position && endOf(m_current) >= from.decoded) {
-        from = {nextOf(m_current), endOf(m_current)};
+    // Start from the run after the current one when reading goes on in
+    // order or that is nearer, else from the last index entry at or before
+    // position.
+    Mark from;
+    if (m_haveCurrent && endOf(m_current) == position) {
+        from = {nextOf(m_current), position};
+    } else {
+        const auto after = std::upper_bound(m_index.begin(), m_index.end(), position,
+                                            [](std::uint64_t p, const Mark& mark) { return p < mark.decoded; });
+        from = *(after - 1);
+        if (m_haveCurrent && endOf(m_current) <= position && endOf(m_current) >= from.decoded) {
+            from = {nextOf(m_current), endOf(m_current)};
+        }
     }
     Run run;
     for (;;) {
@@ -223,7 +240,6 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
     if (!m_error.empty()) return Checksum::Broken;
     constexpr std::size_t kBlock = 64 * 1024;
     constexpr unsigned kPollEvery = 4096; // runs or sectors between stop polls
-    std::vector<unsigned char> block(kBlock);
     std::uint32_t edc = 0;
     unsigned sincePoll = kPollEvery - 1; // the first call polls
     const auto stop = [&] {
@@ -241,11 +257,13 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
         if (run.type == 0) {
             for (std::uint64_t done = 0; done < run.count;) {
                 const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.count - done));
-                if (ReadSource(run.payload + done, n, block.data()) != n) {
+                std::size_t available = 0;
+                const unsigned char* bytes = Window(run.payload + done, n, available);
+                if (available < n) {
                     m_error = "the ECM image cannot be read";
                     return Checksum::Broken;
                 }
-                edc = EdcByTables(edc, block.data(), n);
+                edc = EdcByTables(edc, bytes, n);
                 done += n;
             }
         } else {

@@ -72,8 +72,13 @@ private:
     std::size_t Unpack(const Run& run, std::uint64_t inRun, std::size_t count, unsigned char* out);
     bool Rebuild(const Run& run, std::uint64_t sector);
     std::size_t ReadSource(std::uint64_t position, std::size_t count, unsigned char* out);
+    // The window's bytes from position on, read in so that count of them
+    // (at most half the window) are there unless the file ends first;
+    // available: how many are.
+    const unsigned char* Window(std::uint64_t position, std::size_t count, std::size_t& available);
 
     std::unique_ptr<ByteSource> m_source;
+    std::uint64_t m_sourceSize = 0;
     std::vector<Mark> m_index;
     std::uint64_t m_frontier = 0; // the furthest run header parsed
     std::optional<std::uint64_t> m_end; // unpacked size, once the end mark is met
