@@ -55,15 +55,10 @@ EcmStream::EcmStream(std::unique_ptr<ByteSource> source) : m_source(std::move(so
     m_frontier = sizeof kMagic;
 }
 
-const unsigned char* EcmStream::Window(std::uint64_t position, std::size_t count, std::size_t& available) {
-    if (position < m_windowStart || position + count > m_windowStart + m_windowLength) {
-        if (m_window.empty()) m_window.resize(kWindow);
-        m_windowStart = position;
-        m_windowLength = m_source->ReadAt(position, kWindow, m_window.data());
-    }
-    const std::uint64_t from = position - m_windowStart;
-    available = from >= m_windowLength ? 0 : static_cast<std::size_t>(m_windowLength - from);
-    return m_window.data() + from;
+void EcmStream::FillWindow(std::uint64_t position) {
+    if (m_window.empty()) m_window.resize(kWindow);
+    m_windowStart = position;
+    m_windowLength = m_source->ReadAt(position, kWindow, m_window.data());
 }
 
 std::size_t EcmStream::ReadSource(std::uint64_t position, std::size_t count, unsigned char* out) {

@@ -75,7 +75,15 @@ private:
     // The window's bytes from position on, read in so that count of them
     // (at most half the window) are there unless the file ends first;
     // available: how many are.
-    const unsigned char* Window(std::uint64_t position, std::size_t count, std::size_t& available);
+    const unsigned char* Window(std::uint64_t position, std::size_t count, std::size_t& available) {
+        // Here, not in the source file: a stream of one-byte runs comes
+        // here twice for every byte.
+        if (position < m_windowStart || position + count > m_windowStart + m_windowLength) FillWindow(position);
+        const std::uint64_t from = position - m_windowStart;
+        available = from >= m_windowLength ? 0 : static_cast<std::size_t>(m_windowLength - from);
+        return m_window.data() + from;
+    }
+    void FillWindow(std::uint64_t position);
 
     std::unique_ptr<ByteSource> m_source;
     std::uint64_t m_sourceSize = 0;
