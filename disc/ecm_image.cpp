@@ -214,10 +214,40 @@ std::size_t EcmStream::Unpack(const Run& run, std::uint64_t inRun, std::size_t c
     return n;
 }
 
+std::size_t EcmStream::ReadLiterals(std::uint64_t position, std::size_t count, unsigned char* out) {
+    Run& run = m_current;
+    std::size_t done = 0;
+    for (;;) {
+        const std::uint64_t inRun = position + done - run.decoded;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, run.count - inRun));
+        const std::size_t got = ReadSource(run.payload + inRun, n, out + done);
+        done += got;
+        if (got < n || done == count) return done;
+        // The next run, where it is a short literal one whose header and
+        // payload the window holds: taken on here, no search. Anything else
+        // goes through Locate, which also names what is wrong.
+        const std::uint64_t header = run.payload + run.count;
+        std::size_t available = 0;
+        const unsigned char* next = Window(header, 2, available);
+        if (available < 2 || (next[0] & 0x83) != 0) return done;
+        const std::uint64_t length = ((next[0] >> 2) & 0x1F) + 1u;
+        if (length >= available) return done;
+        const std::uint64_t decoded = run.decoded + run.count;
+        if (header > m_frontier) {
+            m_frontier = header;
+            if (decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({header, decoded});
+        }
+        run = {header, header + 1, decoded, length, 0};
+    }
+}
+
 std::size_t EcmStream::Read(std::uint64_t position, std::size_t count, unsigned char* out) {
     std::size_t total = 0;
     while (total < count && Locate(position)) {
-        const std::size_t got = Unpack(m_current, position - m_current.decoded, count - total, out + total);
+        // Literal runs in bulk: an ECM of one-byte runs holds nothing else.
+        const std::size_t got =
+            m_current.type == 0 ? ReadLiterals(position, count - total, out + total)
+                                : Unpack(m_current, position - m_current.decoded, count - total, out + total);
         if (got == 0) break;
         total += got;
         position += got;
@@ -233,42 +263,19 @@ std::optional<std::uint64_t> EcmStream::Size() {
 
 EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRequested) {
     if (!m_error.empty()) return Checksum::Broken;
-    constexpr std::size_t kBlock = 64 * 1024;
-    constexpr unsigned kPollEvery = 4096; // runs or sectors between stop polls
+    constexpr std::size_t kBlock = 256 * 1024;
+    std::vector<unsigned char> block(kBlock);
     std::uint32_t edc = 0;
-    unsigned sincePoll = kPollEvery - 1; // the first call polls
-    const auto stop = [&] {
-        if (++sincePoll < kPollEvery) return false;
-        sincePoll = 0;
-        return stopRequested && stopRequested();
-    };
-    Run run;
-    for (Mark at = {sizeof kMagic, 0};;) {
-        if (stop()) return Checksum::Stopped;
-        const Parsed parsed = ParseRun(at.header, at.decoded, run);
-        if (parsed == Parsed::Broken) return Checksum::Broken;
-        if (parsed == Parsed::End) break;
-        const TypeShape& shape = kShapes[run.type];
-        if (run.type == 0) {
-            for (std::uint64_t done = 0; done < run.count;) {
-                const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, run.count - done));
-                std::size_t available = 0;
-                const unsigned char* bytes = Window(run.payload + done, n, available);
-                if (available < n) {
-                    m_error = "the ECM image cannot be read";
-                    return Checksum::Broken;
-                }
-                edc = EdcByTables(edc, bytes, n);
-                done += n;
-            }
-        } else {
-            for (std::uint64_t sector = 0; sector < run.count; ++sector) {
-                if (stop()) return Checksum::Stopped;
-                if (!Rebuild(run, sector)) return Checksum::Broken;
-                edc = EdcByTables(edc, m_sector + (run.type == 1 ? 0 : 16), shape.unpacked);
-            }
-        }
-        at = {run.payload + run.count * shape.packed, run.decoded + run.count * shape.unpacked};
+    std::uint64_t at = 0;
+    for (std::size_t got = kBlock; got == kBlock; at += got) {
+        if (stopRequested && stopRequested()) return Checksum::Stopped;
+        got = Read(at, kBlock, block.data());
+        edc = EdcByTables(edc, block.data(), got);
+    }
+    if (!m_error.empty()) return Checksum::Broken;
+    if (!m_end || at != *m_end) {
+        m_error = "the ECM image cannot be read";
+        return Checksum::Broken;
     }
     unsigned char stored[4];
     if (ReadSource(m_checksumAt, sizeof stored, stored) != sizeof stored) {

@@ -70,6 +70,9 @@ private:
     Parsed ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run);
     bool Locate(std::uint64_t position);
     std::size_t Unpack(const Run& run, std::uint64_t inRun, std::size_t count, unsigned char* out);
+    // From position in the current run, a literal one, on through the
+    // short literal runs after it.
+    std::size_t ReadLiterals(std::uint64_t position, std::size_t count, unsigned char* out);
     bool Rebuild(const Run& run, std::uint64_t sector);
     std::size_t ReadSource(std::uint64_t position, std::size_t count, unsigned char* out);
     // The window's bytes from position on, read in so that count of them
