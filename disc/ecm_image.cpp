@@ -38,6 +38,16 @@ constexpr TypeShape kShapes[4] = {
     {2328, 2336, 8, 2332, 4},
 };
 
+// The length of a literal run whose header, at bytes, is one byte and whose
+// payload lies within the available bytes after it; 0 for any other run.
+// Nothing of such a run needs checking: a stream of one-byte runs is all
+// of them.
+std::uint64_t ShortLiteral(const unsigned char* bytes, std::size_t available) {
+    if (available < 2 || (bytes[0] & 0x83) != 0) return 0;
+    const std::uint64_t length = ((bytes[0] >> 2) & 0x1Fu) + 1u;
+    return length < available ? length : 0;
+}
+
 } // namespace
 
 bool IsEcmImage(const unsigned char* head, std::size_t size) {
@@ -76,6 +86,10 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     constexpr std::size_t kLongest = 5;
     std::size_t got = 0;
     const unsigned char* bytes = Window(header, kLongest, got);
+    if (const std::uint64_t length = ShortLiteral(bytes, got)) {
+        run = {header, header + 1, decoded, length, 0};
+        return Parsed::Run;
+    }
     got = std::min(got, kLongest);
     if (got == 0) {
         m_error = "the ECM stream is cut short: its end mark is missing";
@@ -118,6 +132,12 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     return Parsed::Run;
 }
 
+void EcmStream::Met(const Run& run) {
+    if (run.header <= m_frontier) return;
+    m_frontier = run.header;
+    if (run.decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({run.header, run.decoded});
+}
+
 bool EcmStream::Locate(std::uint64_t position) {
     const auto endOf = [](const Run& run) { return run.decoded + run.count * kShapes[run.type].unpacked; };
     const auto nextOf = [](const Run& run) { return run.payload + run.count * kShapes[run.type].packed; };
@@ -142,10 +162,7 @@ bool EcmStream::Locate(std::uint64_t position) {
     for (;;) {
         const Parsed parsed = ParseRun(from.header, from.decoded, run);
         if (parsed != Parsed::Run) return false;
-        if (run.header > m_frontier) {
-            m_frontier = run.header;
-            if (run.decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({run.header, run.decoded});
-        }
+        Met(run);
         if (position < endOf(run)) {
             m_current = run;
             m_haveCurrent = true;
@@ -223,21 +240,15 @@ std::size_t EcmStream::ReadLiterals(std::uint64_t position, std::size_t count, u
         const std::size_t got = ReadSource(run.payload + inRun, n, out + done);
         done += got;
         if (got < n || done == count) return done;
-        // The next run, where it is a short literal one whose header and
-        // payload the window holds: taken on here, no search. Anything else
-        // goes through Locate, which also names what is wrong.
+        // The next run, where it is a short literal one too: taken on here,
+        // with no search. Anything else is left to Locate.
         const std::uint64_t header = run.payload + run.count;
         std::size_t available = 0;
-        const unsigned char* next = Window(header, 2, available);
-        if (available < 2 || (next[0] & 0x83) != 0) return done;
-        const std::uint64_t length = ((next[0] >> 2) & 0x1F) + 1u;
-        if (length >= available) return done;
-        const std::uint64_t decoded = run.decoded + run.count;
-        if (header > m_frontier) {
-            m_frontier = header;
-            if (decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({header, decoded});
-        }
-        run = {header, header + 1, decoded, length, 0};
+        const unsigned char* bytes = Window(header, 2, available);
+        const std::uint64_t length = ShortLiteral(bytes, available);
+        if (length == 0) return done;
+        run = {header, header + 1, run.decoded + run.count, length, 0};
+        Met(run);
     }
 }
 

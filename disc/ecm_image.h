@@ -69,6 +69,8 @@ private:
 
     Parsed ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run);
     bool Locate(std::uint64_t position);
+    // Indexes a run parsed for the first time.
+    void Met(const Run& run);
     std::size_t Unpack(const Run& run, std::uint64_t inRun, std::size_t count, unsigned char* out);
     // From position in the current run, a literal one, on through the
     // short literal runs after it.
