@@ -13,6 +13,7 @@
 #include "container_image_fixture.h"
 #include "data_track.h"
 #include "ecm_image.h"
+#include "edc.h"
 #include "scratch_dir.h"
 #include "sector_check.h"
 
@@ -63,10 +64,25 @@ const EcmCase kEcmCases[] = {
 
 class EcmRoundTrip : public ::testing::TestWithParam<EcmCase> {};
 
-TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
-    const Bytes file = GetParam().file(GameImage());
-    const Bytes ecm = PackEcm(file);
-    EXPECT_LE(ecm.size(), GetParam().packedAtMost * static_cast<double>(file.size()) + 16);
+// The same bytes as a stream of literal runs of one to three bytes (ecm
+// writes none such, a hostile or odd packer may): read in bulk, they must
+// come out as from any other stream.
+Bytes PackInShortLiterals(const Bytes& file) {
+    Bytes ecm = {'E', 'C', 'M', 0};
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t length = std::min<std::size_t>(1 + at % 3, file.size() - at);
+        ecm.push_back(static_cast<std::uint8_t>((length - 1) << 2));
+        ecm.insert(ecm.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    ecm.insert(ecm.end(), {0xFC, 0xFF, 0xFF, 0xFF, 0x3F}); // the end mark
+    const std::uint32_t edc = EdcByTables(0, file.data(), file.size());
+    for (int i = 0; i < 4; ++i) ecm.push_back(static_cast<std::uint8_t>(edc >> (8 * i)));
+    return ecm;
+}
+
+void ExpectRoundTrip(const Bytes& file, const Bytes& ecm) {
     auto stream = StreamOver(ecm);
     EXPECT_EQ(stream->Size(), file.size());
     EXPECT_EQ(ReadAll(*stream, file.size()), file);
@@ -83,6 +99,18 @@ TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
         end -= length;
     }
     EXPECT_LE(fresh->IndexEntries(), file.size() / 65536 + 1);
+    EXPECT_EQ(fresh->CheckChecksum({}), EcmStream::Checksum::Matches) << fresh->Error();
+}
+
+TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
+    const Bytes file = GetParam().file(GameImage());
+    const Bytes ecm = PackEcm(file);
+    EXPECT_LE(ecm.size(), GetParam().packedAtMost * static_cast<double>(file.size()) + 16);
+    ExpectRoundTrip(file, ecm);
+    {
+        SCOPED_TRACE("in short literal runs");
+        ExpectRoundTrip(file, PackInShortLiterals(file));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EcmRoundTrip, ::testing::ValuesIn(kEcmCases), CaseName());
