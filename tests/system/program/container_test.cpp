@@ -265,6 +265,7 @@ TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
     const RunResult verify = Quarrow({"verify", "game.bin.ecm"}, scratch.Path());
     EXPECT_EQ(verify.exitCode, 0);
     EXPECT_NE(verify.out.find("packed (ECM) without its sector codes"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("Its unpacked bytes match the checksum at its end."), std::string::npos) << verify.out;
     std::filesystem::create_directory(scratch / "dest");
     const RunResult install = Quarrow({"install", "game.bin.ecm", "--dest", "dest", "--verify"}, scratch.Path());
     EXPECT_EQ(install.exitCode, 0);
