@@ -54,7 +54,9 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
         return false;
     }
     if (track && track->ecmPacked) {
-        std::printf("%s was packed (ECM) without its sector codes: importing without checks\n", source.path.c_str());
+        std::printf("%s was packed (ECM) without its sector codes: importing without checks of its sectors "
+                    "(the checksum of the whole stream is checked before anything is written)\n",
+                    source.path.c_str());
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;

@@ -30,7 +30,8 @@ std::string LayoutWords(const VerifyResult& result) {
 }
 
 const char* LayoutKey(const VerifyResult& result) {
-    if (!result.sectorCodes) return "plain";
+    // An ECM image's sectors carry no codes of their own, but are laid out all the same.
+    if (!HasSectorCodes(result.layout)) return "plain";
     return result.mode == SectorMode::Mode1 ? "rawMode1" : "rawMode2Form1";
 }
 
@@ -132,6 +133,7 @@ std::string CountLine(const char* label, std::uint64_t count, std::size_t width,
 // its sectors.
 int ExitStatus(const VerifyResult& result) {
     if (result.sectorCodes && !result.volumeSectors) return 1;
+    if (!result.ecmDamage.empty()) return 1;
     return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
 }
 
@@ -238,8 +240,10 @@ std::string Verdict(const VerifyResult& result) {
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     const std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
     if (result.ecmPacked) {
-        return text + "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
-                      "nothing, so there is nothing to check its sectors by.\n";
+        const std::string codes = "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
+                                  "nothing, so there is nothing to check its sectors by.\n";
+        if (!result.ecmDamage.empty()) return text + codes + "Damaged: " + result.ecmDamage + ".\n";
+        return text + codes + "Its unpacked bytes match the checksum at its end.\n";
     }
     if (!result.sectorCodes) {
         return text + "\nA plain image has no sector codes: there is nothing to check its sectors by.\n";
@@ -313,6 +317,7 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
         {"sectorSize", result.layout.sectorSize},
         {"sectorCodes", result.sectorCodes},
         {"ecmPacked", result.ecmPacked},
+        {"ecmChecksum", !result.ecmPacked ? Json(nullptr) : Json(result.ecmDamage.empty() ? "matches" : "fails")},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},

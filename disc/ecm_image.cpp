@@ -6,6 +6,7 @@
 #include "edc.h"
 #include "native_file.h"
 #include "sector_check.h"
+#include "sector_layout_detect.h"
 #include "sector_parity.h"
 
 namespace quarrow {
@@ -37,28 +38,17 @@ constexpr TypeShape kShapes[4] = {
     {2328, 2336, 8, 2332, 4},
 };
 
+// The length of a literal run whose header, at bytes, is one byte and whose
+// payload lies within the available bytes after it; 0 for any other run.
+// Nothing of such a run needs checking: a stream of one-byte runs is all
+// of them.
+std::uint64_t ShortLiteral(const unsigned char* bytes, std::size_t available) {
+    if (available < 2 || (bytes[0] & 0x83) != 0) return 0;
+    const std::uint64_t length = ((bytes[0] >> 2) & 0x1Fu) + 1u;
+    return length < available ? length : 0;
+}
+
 } // namespace
-
-FileByteSource::FileByteSource(std::FILE* file) : m_file(file) {
-    std::uint64_t length = 0;
-    if (m_file != nullptr && FileLength(m_file, length)) m_size = length;
-}
-
-FileByteSource::~FileByteSource() {
-    if (m_file != nullptr) std::fclose(m_file);
-}
-
-std::size_t FileByteSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (m_file == nullptr || !SeekFile(m_file, position)) return 0;
-    return std::fread(out, 1, count, m_file);
-}
-
-std::size_t MemoryByteSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (position >= m_size) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - position));
-    std::memcpy(out, m_bytes + position, n);
-    return n;
-}
 
 bool IsEcmImage(const unsigned char* head, std::size_t size) {
     return size >= sizeof kMagic && std::memcmp(head, kMagic, sizeof kMagic) == 0;
@@ -70,27 +60,37 @@ EcmStream::EcmStream(std::unique_ptr<ByteSource> source) : m_source(std::move(so
         m_error = "not an ECM image";
         return;
     }
+    m_sourceSize = m_source->Size();
     m_index.push_back({sizeof kMagic, 0});
     m_frontier = sizeof kMagic;
 }
 
+void EcmStream::FillWindow(std::uint64_t position) {
+    if (m_window.empty()) m_window.resize(kWindow);
+    m_windowStart = position;
+    m_windowLength = m_source->ReadAt(position, kWindow, m_window.data());
+}
+
 std::size_t EcmStream::ReadSource(std::uint64_t position, std::size_t count, unsigned char* out) {
     if (count >= kWindow / 2) return m_source->ReadAt(position, count, out);
-    if (position < m_windowStart || position + count > m_windowStart + m_windowLength) {
-        if (m_window.empty()) m_window.resize(kWindow);
-        m_windowStart = position;
-        m_windowLength = m_source->ReadAt(position, kWindow, m_window.data());
-    }
-    const std::uint64_t from = position - m_windowStart;
-    if (from >= m_windowLength) return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_windowLength - from));
-    std::memcpy(out, m_window.data() + from, n);
+    std::size_t available = 0;
+    const unsigned char* bytes = Window(position, count, available);
+    const std::size_t n = std::min(count, available);
+    std::memcpy(out, bytes, n);
     return n;
 }
 
 EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run) {
-    unsigned char bytes[5] = {};
-    const std::size_t got = ReadSource(header, sizeof bytes, bytes);
+    // Straight from the window: a stream of one-byte runs meets a header
+    // for every byte.
+    constexpr std::size_t kLongest = 5;
+    std::size_t got = 0;
+    const unsigned char* bytes = Window(header, kLongest, got);
+    if (const std::uint64_t length = ShortLiteral(bytes, got)) {
+        run = {header, header + 1, decoded, length, 0};
+        return Parsed::Run;
+    }
+    got = std::min(got, kLongest);
     if (got == 0) {
         m_error = "the ECM stream is cut short: its end mark is missing";
         return Parsed::Broken;
@@ -99,7 +99,7 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     int bits = 5;
     std::size_t used = 1;
     for (unsigned char c = bytes[0]; (c & 0x80) != 0; bits += 7) {
-        if (used == sizeof bytes) {
+        if (used == kLongest) {
             m_error = "an ECM run header at byte " + std::to_string(header) + " runs on past 5 bytes";
             return Parsed::Broken;
         }
@@ -112,6 +112,7 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     }
     if (count == kEndMark) {
         m_end = decoded;
+        m_checksumAt = header + used;
         return Parsed::End;
     }
     if (count + 1 >= kCountLimit) {
@@ -124,11 +125,17 @@ EcmStream::Parsed EcmStream::ParseRun(std::uint64_t header, std::uint64_t decode
     run.count = count + 1;
     run.type = static_cast<std::uint8_t>(bytes[0] & 3);
     const std::uint64_t packed = run.count * kShapes[run.type].packed;
-    if (run.payload > m_source->Size() || packed > m_source->Size() - run.payload) {
+    if (run.payload > m_sourceSize || packed > m_sourceSize - run.payload) {
         m_error = "the ECM stream is cut short in the run at byte " + std::to_string(header);
         return Parsed::Broken;
     }
     return Parsed::Run;
+}
+
+void EcmStream::Met(const Run& run) {
+    if (run.header <= m_frontier) return;
+    m_frontier = run.header;
+    if (run.decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({run.header, run.decoded});
 }
 
 bool EcmStream::Locate(std::uint64_t position) {
@@ -137,22 +144,25 @@ bool EcmStream::Locate(std::uint64_t position) {
     if (m_haveCurrent && position >= m_current.decoded && position < endOf(m_current)) return true;
     if (m_index.empty() || (m_end && position >= *m_end)) return false;
 
-    // Start from the last index entry at or before position, or from the
-    // run after the current one when that is nearer.
-    const auto after = std::upper_bound(m_index.begin(), m_index.end(), position,
-                                        [](std::uint64_t p, const Mark& mark) { return p < mark.decoded; });
-    Mark from = *(after - 1);
-    if (m_haveCurrent && endOf(m_current) <= position && endOf(m_current) >= from.decoded) {
-        from = {nextOf(m_current), endOf(m_current)};
+    // Start from the run after the current one when reading goes on in
+    // order or that is nearer, else from the last index entry at or before
+    // position.
+    Mark from;
+    if (m_haveCurrent && endOf(m_current) == position) {
+        from = {nextOf(m_current), position};
+    } else {
+        const auto after = std::upper_bound(m_index.begin(), m_index.end(), position,
+                                            [](std::uint64_t p, const Mark& mark) { return p < mark.decoded; });
+        from = *(after - 1);
+        if (m_haveCurrent && endOf(m_current) <= position && endOf(m_current) >= from.decoded) {
+            from = {nextOf(m_current), endOf(m_current)};
+        }
     }
     Run run;
     for (;;) {
         const Parsed parsed = ParseRun(from.header, from.decoded, run);
         if (parsed != Parsed::Run) return false;
-        if (run.header > m_frontier) {
-            m_frontier = run.header;
-            if (run.decoded >= m_index.back().decoded + kIndexSpacing) m_index.push_back({run.header, run.decoded});
-        }
+        Met(run);
         if (position < endOf(run)) {
             m_current = run;
             m_haveCurrent = true;
@@ -221,10 +231,34 @@ std::size_t EcmStream::Unpack(const Run& run, std::uint64_t inRun, std::size_t c
     return n;
 }
 
+std::size_t EcmStream::ReadLiterals(std::uint64_t position, std::size_t count, unsigned char* out) {
+    Run& run = m_current;
+    std::size_t done = 0;
+    for (;;) {
+        const std::uint64_t inRun = position + done - run.decoded;
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(count - done, run.count - inRun));
+        const std::size_t got = ReadSource(run.payload + inRun, n, out + done);
+        done += got;
+        if (got < n || done == count) return done;
+        // The next run, where it is a short literal one too: taken on here,
+        // with no search. Anything else is left to Locate.
+        const std::uint64_t header = run.payload + run.count;
+        std::size_t available = 0;
+        const unsigned char* bytes = Window(header, 2, available);
+        const std::uint64_t length = ShortLiteral(bytes, available);
+        if (length == 0) return done;
+        run = {header, header + 1, run.decoded + run.count, length, 0};
+        Met(run);
+    }
+}
+
 std::size_t EcmStream::Read(std::uint64_t position, std::size_t count, unsigned char* out) {
     std::size_t total = 0;
     while (total < count && Locate(position)) {
-        const std::size_t got = Unpack(m_current, position - m_current.decoded, count - total, out + total);
+        // Literal runs in bulk: an ECM of one-byte runs holds nothing else.
+        const std::size_t got =
+            m_current.type == 0 ? ReadLiterals(position, count - total, out + total)
+                                : Unpack(m_current, position - m_current.decoded, count - total, out + total);
         if (got == 0) break;
         total += got;
         position += got;
@@ -236,6 +270,32 @@ std::optional<std::uint64_t> EcmStream::Size() {
     // No run reaches this far: the walk goes on to the end mark or the break.
     if (!m_end) Locate(UINT64_MAX);
     return m_end;
+}
+
+EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRequested) {
+    if (!m_error.empty()) return Checksum::Broken;
+    constexpr std::size_t kBlock = 256 * 1024;
+    std::vector<unsigned char> block(kBlock);
+    std::uint32_t edc = 0;
+    std::uint64_t at = 0;
+    for (std::size_t got = kBlock; got == kBlock; at += got) {
+        if (stopRequested && stopRequested()) return Checksum::Stopped;
+        got = Read(at, kBlock, block.data());
+        edc = EdcByTables(edc, block.data(), got);
+    }
+    if (!m_error.empty()) return Checksum::Broken;
+    if (!m_end || at != *m_end) {
+        m_error = "the ECM image cannot be read";
+        return Checksum::Broken;
+    }
+    unsigned char stored[4];
+    if (ReadSource(m_checksumAt, sizeof stored, stored) != sizeof stored) {
+        m_error = "the ECM stream ends before the checksum that follows its end mark";
+        return Checksum::Broken;
+    }
+    const std::uint32_t expected = std::uint32_t{stored[0]} | std::uint32_t{stored[1]} << 8 |
+                                   std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[3]} << 24;
+    return expected == edc ? Checksum::Matches : Checksum::Differs;
 }
 
 EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout)
@@ -266,13 +326,38 @@ std::uint32_t EcmReader::Read(std::uint32_t offset, std::uint32_t count, void* b
 namespace quarrow {
 namespace {
 
-constexpr unsigned char kSync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00};
+// The unpacked bytes, for the layout search.
+class UnpackedBytes final : public ByteSource {
+public:
+    UnpackedBytes(EcmStream& stream, std::uint64_t size) : m_stream(stream), m_size(size) {}
+    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override {
+        return m_stream.Read(position, count, out);
+    }
+    std::uint64_t Size() const override { return m_size; }
 
-bool SyncAt(EcmStream& stream, std::uint64_t position, unsigned char* header) {
-    return stream.Read(position, 16, header) == 16 && std::memcmp(header, kSync, sizeof kSync) == 0;
-}
+private:
+    EcmStream& m_stream;
+    std::uint64_t m_size;
+};
 
 } // namespace
+
+EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
+                                 std::string& why) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) {
+        why = path + " cannot be opened";
+        return EcmStream::Checksum::Broken;
+    }
+    EcmStream stream(std::make_unique<FileByteSource>(file));
+    const EcmStream::Checksum checksum = stream.CheckChecksum(stopRequested);
+    if (checksum == EcmStream::Checksum::Broken) why = path + " cannot be unpacked: " + stream.Error();
+    if (checksum == EcmStream::Checksum::Differs) {
+        why = "the checksum at the end of " + path +
+              " does not match its unpacked bytes: the image is damaged, in a place no sector code tells";
+    }
+    return checksum;
+}
 
 std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
     if (!IsEcmImage(probe.head.data(), probe.head.size())) return std::nullopt;
@@ -283,33 +368,33 @@ std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
         return search;
     }
     EcmStream stream(std::make_unique<FileByteSource>(file));
+    // The walk to the end mark reads every run header, so a broken one is
+    // told here, in the stream's own words.
+    const std::optional<std::uint64_t> size = stream.Size();
+    DetectedLayout detected;
+    if (size) {
+        UnpackedBytes bytes(stream, *size);
+        detected = DetectSectorLayout(bytes);
+    }
+    if (!stream.Error().empty()) {
+        search.error = probe.path + " cannot be unpacked: " + stream.Error();
+        return search;
+    }
+    if (!detected.recognised) {
+        search.error = probe.path +
+                       " is an ECM image, but its unpacked bytes hold neither raw sectors nor an ISO 9660 "
+                       "volume descriptor";
+        return search;
+    }
     DataTrack track;
     track.path = probe.path;
     track.kind = "ECM image";
     track.ecmPacked = true;
-    // The unpacked image: raw sectors where sector 0 or 16 begins with the
-    // sync pattern (a second one 2448 bytes on tells subchannel), else
-    // plain sectors, recognised by the volume descriptor at sector 16.
-    unsigned char header[16];
-    track.layout = kPlainIsoLayout;
-    bool raw = false;
-    for (const std::uint64_t sector : {std::uint64_t{0}, std::uint64_t{16}}) {
-        for (const std::uint32_t size : {kRawSectorSize, std::uint32_t{2448}}) {
-            unsigned char next[16];
-            if (!raw && SyncAt(stream, sector * size, header) && (header[15] == 1 || header[15] == 2) &&
-                SyncAt(stream, (sector + 1) * size, next)) {
-                track.layout = {size, 2048, header[15] == 1 ? 16u : 24u};
-                raw = true;
-            }
-        }
-    }
-    unsigned char descriptor[6] = {};
-    const std::uint64_t at = 16 * std::uint64_t{track.layout.sectorSize} + track.layout.dataOffset;
-    track.recognised = raw || (stream.Read(at, sizeof descriptor, descriptor) == sizeof descriptor &&
-                               std::memcmp(descriptor + 1, "CD001", 5) == 0);
-    if (!stream.Error().empty()) {
-        search.error = probe.path + " cannot be unpacked: " + stream.Error();
-        return search;
+    track.start = detected.start;
+    track.layout = detected.layout;
+    if (detected.start != 0) {
+        track.notes.push_back("the data track begins " + std::to_string(detected.start) +
+                              " bytes into the unpacked image of " + probe.path);
     }
     search.track = std::move(track);
     return search;

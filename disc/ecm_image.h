@@ -12,53 +12,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "container_track.h"
 #include "data_track.h"
 #include "file_reader.h"
 
 namespace quarrow {
-
-// Random access to the bytes of a file, or of anything that stands for one.
-class ByteSource {
-public:
-    virtual ~ByteSource() = default;
-    // Places up to count bytes from position on; returns how many.
-    virtual std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) = 0;
-    virtual std::uint64_t Size() const = 0;
-};
-
-// An open file; takes ownership and closes it.
-class FileByteSource final : public ByteSource {
-public:
-    explicit FileByteSource(std::FILE* file);
-    ~FileByteSource() override;
-    FileByteSource(const FileByteSource&) = delete;
-    FileByteSource& operator=(const FileByteSource&) = delete;
-
-    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override;
-    std::uint64_t Size() const override { return m_size; }
-
-private:
-    std::FILE* m_file;
-    std::uint64_t m_size = 0;
-};
-
-// Bytes held in memory (the caller keeps them alive).
-class MemoryByteSource final : public ByteSource {
-public:
-    MemoryByteSource(const unsigned char* bytes, std::size_t size) : m_bytes(bytes), m_size(size) {}
-    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override;
-    std::uint64_t Size() const override { return m_size; }
-
-private:
-    const unsigned char* m_bytes;
-    std::size_t m_size;
-};
 
 // Whether the bytes begin with ECM's magic.
 bool IsEcmImage(const unsigned char* head, std::size_t size);
@@ -83,6 +48,11 @@ public:
     std::optional<std::uint64_t> Size();
     std::size_t IndexEntries() const { return m_index.size(); }
 
+    enum class Checksum { Matches, Differs, Broken, Stopped };
+    // Unpacks the whole stream in order and holds it to the checksum that
+    // follows the end mark. Broken: Error says why.
+    Checksum CheckChecksum(const std::function<bool()>& stopRequested);
+
 private:
     struct Run {
         std::uint64_t header = 0;  // where its header sits in the ECM file
@@ -99,14 +69,33 @@ private:
 
     Parsed ParseRun(std::uint64_t header, std::uint64_t decoded, Run& run);
     bool Locate(std::uint64_t position);
+    // Indexes a run parsed for the first time.
+    void Met(const Run& run);
     std::size_t Unpack(const Run& run, std::uint64_t inRun, std::size_t count, unsigned char* out);
+    // From position in the current run, a literal one, on through the
+    // short literal runs after it.
+    std::size_t ReadLiterals(std::uint64_t position, std::size_t count, unsigned char* out);
     bool Rebuild(const Run& run, std::uint64_t sector);
     std::size_t ReadSource(std::uint64_t position, std::size_t count, unsigned char* out);
+    // The window's bytes from position on, read in so that count of them
+    // (at most half the window) are there unless the file ends first;
+    // available: how many are.
+    const unsigned char* Window(std::uint64_t position, std::size_t count, std::size_t& available) {
+        // Here, not in the source file: a stream of one-byte runs comes
+        // here twice for every byte.
+        if (position < m_windowStart || position + count > m_windowStart + m_windowLength) FillWindow(position);
+        const std::uint64_t from = position - m_windowStart;
+        available = from >= m_windowLength ? 0 : static_cast<std::size_t>(m_windowLength - from);
+        return m_window.data() + from;
+    }
+    void FillWindow(std::uint64_t position);
 
     std::unique_ptr<ByteSource> m_source;
+    std::uint64_t m_sourceSize = 0;
     std::vector<Mark> m_index;
     std::uint64_t m_frontier = 0; // the furthest run header parsed
     std::optional<std::uint64_t> m_end; // unpacked size, once the end mark is met
+    std::uint64_t m_checksumAt = 0;     // where the checksum after the end mark sits
     Run m_current;
     bool m_haveCurrent = false;
     std::string m_error;
@@ -134,8 +123,13 @@ private:
     std::uint32_t m_dataOffset;
 };
 
-// FindDataTrack's parser: an ECM image (by its magic), its unpacked bytes
-// told by the sync pattern and volume descriptor.
+// Whether an ECM file unpacks to the bytes its checksum was taken over;
+// why, where it does not or cannot be read to its end.
+EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
+                                 std::string& why);
+
+// FindDataTrack's parser: an ECM image (by its magic), the data track
+// searched for in its unpacked bytes as in a raw file's.
 std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe);
 
 } // namespace quarrow

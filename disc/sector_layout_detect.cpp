@@ -23,8 +23,8 @@ constexpr std::uint64_t kSpreadSamples = 32;
 // Candidate positions of the first sync pattern looked at.
 constexpr int kMaxCandidates = 4;
 
-bool ReadAt(std::FILE* file, std::uint64_t position, unsigned char* out, std::size_t count) {
-    return ReadFileAt(file, position, out, count) == count;
+bool ReadAt(ByteSource& file, std::uint64_t position, unsigned char* out, std::size_t count) {
+    return file.ReadAt(position, count, out) == count;
 }
 
 // One wrong byte is damage; more is not a sync pattern.
@@ -76,7 +76,7 @@ struct Candidate {
     int Score() const { return syncs + addresses + bonus; }
 };
 
-void Score(std::FILE* file, std::uint64_t size, Candidate& candidate) {
+void Score(ByteSource& file, std::uint64_t size, Candidate& candidate) {
     const std::uint64_t sectors = (size - candidate.start) / candidate.stride;
     for (const std::uint64_t sector : SampleSectors(sectors)) {
         unsigned char header[16];
@@ -98,7 +98,7 @@ void Score(std::FILE* file, std::uint64_t size, Candidate& candidate) {
 // claims megabytes of fresh memory, whose first touch costs more than the
 // reading itself.
 template <typename Found>
-void ScanFor(std::FILE* file, std::uint64_t limit, const unsigned char* pattern, std::size_t patternLength,
+void ScanFor(ByteSource& file, std::uint64_t limit, const unsigned char* pattern, std::size_t patternLength,
              std::size_t needed, Found found) {
     constexpr std::size_t kPiece = 64 * 1024;
     std::vector<unsigned char> piece(kPiece);
@@ -106,8 +106,8 @@ void ScanFor(std::FILE* file, std::uint64_t limit, const unsigned char* pattern,
     // whole in the later piece; each piece owns the matches that begin
     // before its overlap.
     for (std::uint64_t at = 0; at < limit;) {
-        const std::size_t length = ReadFileAt(file, at, piece.data(),
-                                              static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - at)));
+        const std::size_t length =
+            file.ReadAt(at, static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit - at)), piece.data());
         if (length < needed) return;
         const bool last = at + length >= limit || length < kPiece;
         const unsigned char* const begin = piece.data();
@@ -129,7 +129,7 @@ struct Sync {
 };
 
 // The first sync patterns in [0, limit).
-std::vector<Sync> FindSyncs(std::FILE* file, std::uint64_t limit) {
+std::vector<Sync> FindSyncs(ByteSource& file, std::uint64_t limit) {
     std::vector<Sync> found;
     ScanFor(file, limit, kSyncPattern, sizeof kSyncPattern, sizeof Sync::header,
             [&found](std::uint64_t position, const unsigned char* bytes) {
@@ -146,7 +146,7 @@ bool IsDescriptorAt(const unsigned char* bytes) {
     return bytes[0] == 1 && std::memcmp(bytes + 1, "CD001", 5) == 0 && bytes[6] == 1;
 }
 
-bool HasDescriptorAt(std::FILE* file, std::uint64_t position) {
+bool HasDescriptorAt(ByteSource& file, std::uint64_t position) {
     unsigned char bytes[7];
     return ReadAt(file, position, bytes, sizeof bytes) && IsDescriptorAt(bytes);
 }
@@ -155,6 +155,12 @@ bool HasDescriptorAt(std::FILE* file, std::uint64_t position) {
 
 std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, std::uint64_t start,
                                            std::uint32_t sectorSize) {
+    OpenFileSource source(file, size);
+    return DetectSectorMode(source, start, sectorSize);
+}
+
+std::optional<SectorMode> DetectSectorMode(ByteSource& file, std::uint64_t start, std::uint32_t sectorSize) {
+    const std::uint64_t size = file.Size();
     if (size <= start) return std::nullopt;
     int codes[3] = {};     // votes of sectors whose codes hold under a mode
     int modeBytes[3] = {}; // votes of mode bytes, where no codes tell
@@ -212,7 +218,7 @@ struct RawFound {
 };
 
 // Raw sectors whose first sync pattern lies in the first window bytes.
-std::optional<RawFound> RawLayoutIn(std::FILE* file, std::uint64_t size, std::uint64_t window) {
+std::optional<RawFound> RawLayoutIn(ByteSource& file, std::uint64_t size, std::uint64_t window) {
     // Each sync pattern found, for each stride, gives sector 0 where its
     // header's address puts it, or at that pattern.
     std::vector<Candidate> candidates;
@@ -251,7 +257,7 @@ std::optional<RawFound> RawLayoutIn(std::FILE* file, std::uint64_t size, std::ui
     // track followed by audio still has them in all its leading sectors),
     // or fewer whose headers name where they lie (a blank system area).
     if (best != nullptr && best->syncs >= 2 && (best->syncs * 4 >= best->sampled || best->addresses >= 2)) {
-        const SectorMode mode = DetectSectorMode(file, size, best->start, best->stride).value_or(SectorMode::Mode1);
+        const SectorMode mode = DetectSectorMode(file, best->start, best->stride).value_or(SectorMode::Mode1);
         DetectedLayout result;
         result.layout = RawLayoutOf(best->stride, mode);
         result.start = best->start;
@@ -264,6 +270,12 @@ std::optional<RawFound> RawLayoutIn(std::FILE* file, std::uint64_t size, std::ui
 } // namespace
 
 DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
+    OpenFileSource source(file, size);
+    return DetectSectorLayout(source);
+}
+
+DetectedLayout DetectSectorLayout(ByteSource& file) {
+    const std::uint64_t size = file.Size();
     DetectedLayout result;
     // A plain image's descriptor where a plain image has it settles it: a
     // raw image never holds one there.

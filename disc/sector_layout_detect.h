@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "byte_source.h"
 #include "data_track.h"
 #include "file_reader.h"
 
@@ -29,12 +30,15 @@ struct DetectedLayout {
 // is the one the sampled sectors' codes hold under, the mode byte counting
 // only where no codes are stored.
 DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size);
+// The same over any bytes, e.g. an unpacked ECM stream.
+DetectedLayout DetectSectorLayout(ByteSource& bytes);
 
 // The mode of a raw track whose stride and start are known (a descriptor
 // said so), judged from its sectors' codes as above; nothing when neither
 // codes nor mode bytes tell.
 std::optional<SectorMode> DetectSectorMode(std::FILE* file, std::uint64_t size, std::uint64_t start,
                                            std::uint32_t sectorSize);
+std::optional<SectorMode> DetectSectorMode(ByteSource& bytes, std::uint64_t start, std::uint32_t sectorSize);
 
 // The layout of raw sectors of a stride of 2352 or 2448 bytes and a mode.
 SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "copy_folder.h"
+#include "ecm_image.h"
 #include "free_space.h"
 #include "native_file.h"
 #include "space_check.h"
@@ -147,6 +148,18 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     // a game that cannot start.
     if (room.Files() == 0 && !damaged) return walk != ExtractOk ? walk : ExtractNothingToImport;
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
+    // An ECM image's one check is its checksum over the whole stream, and a
+    // mismatch cannot say which file is wrong: it is checked before anything
+    // is written, so the files already in place stay as they were.
+    if (track.ecmPacked) {
+        std::string why;
+        switch (CheckEcmFile(track.path, [&options] { return StopRequested(options); }, why)) {
+        case EcmStream::Checksum::Matches: break;
+        case EcmStream::Checksum::Stopped: return ExtractStopped;
+        case EcmStream::Checksum::Broken:
+        case EcmStream::Checksum::Differs: return ExtractPackedDamaged;
+        }
+    }
 
     return ExtractTree(*reader, IsWantedPath, options);
 }

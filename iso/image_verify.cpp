@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "data_track.h"
+#include "ecm_image.h"
 #include "file_closer.h"
 #include "native_file.h"
 #include "sector_context.h"
@@ -242,7 +243,14 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     result.layout = track.layout;
     // ECM dropped the codes; the ones rebuilt on reading prove nothing.
     result.ecmPacked = track.ecmPacked;
-    if (track.ecmPacked) return result;
+    if (HasSectorCodes(result.layout)) result.mode = SectorModeOf(result.layout);
+    if (track.ecmPacked) {
+        // The one check left: the stream's checksum over every unpacked byte.
+        if (CheckEcmFile(track.path, options.stopRequested, result.ecmDamage) == EcmStream::Checksum::Stopped) {
+            result.status = VerifyStatus::Stopped;
+        }
+        return result;
+    }
     if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);

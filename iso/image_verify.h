@@ -64,7 +64,8 @@ struct VerifyResult {
     bool recognised = true;         // false: nothing told the layout (DataTrack::recognised)
     SectorLayout layout = kPlainIsoLayout;
     bool sectorCodes = false; // a raw image; a plain one is not read further
-    bool ecmPacked = false;   // packed without its codes (ECM): not read further either
+    bool ecmPacked = false;   // packed without its codes (ECM): only its checksum is checked
+    std::string ecmDamage;    // with ecmPacked: why it does not unpack to its checksum; empty when it does
     SectorMode mode = SectorMode::Mode1;
     std::uint64_t imageSectors = 0; // raw sectors of the track in its file, a final partial one included
     // The primary descriptor's Volume Space Size; none when the descriptor

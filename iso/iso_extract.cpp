@@ -229,6 +229,9 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractDestinationInSource: return "the destination is the source folder or lies inside it";
     case ExtractSectorDamaged: return "a sector of the image is damaged beyond what its error codes can mend";
     case ExtractFolderInTheWay: return "a folder stands where a file is to be written";
+    case ExtractPackedDamaged:
+        return "the ECM image is damaged: its unpacked bytes do not match the checksum at its end; nothing was "
+               "written";
     case ExtractDestinationLink:
         return "DATA or FMV in the destination is a link to another folder; nothing was written (remove the link "
                "first)";

@@ -31,6 +31,7 @@ enum ExtractResult : int {
     ExtractFolderInTheWay = 15, // a folder stands where a file is to be put
     ExtractDestinationLink = 16, // DATA or FMV in the destination is a link elsewhere; nothing was written
     ExtractDescriptorCut = 17, // the image ends inside or before its volume descriptor (sector 16)
+    ExtractPackedDamaged = 18, // an ECM image does not unpack to what its checksum holds; nothing was written
 };
 
 // A short English sentence for the command line and logs of callers.

@@ -1,6 +1,7 @@
 // The ECM stream: it unpacks to the very bytes packed, rebuilds codes that
-// check intact, and a hostile or cut stream reads up to its break and says
-// why.
+// check intact, holds them to the checksum at its end, and a hostile or cut
+// stream reads up to its break and says why. The data track is searched for
+// in the unpacked bytes wherever it begins.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +9,12 @@
 #include <memory>
 
 #include "case_name.h"
+#include "container_fixture.h"
 #include "container_image_fixture.h"
+#include "data_track.h"
 #include "ecm_image.h"
+#include "edc.h"
+#include "scratch_dir.h"
 #include "sector_check.h"
 
 namespace quarrow::test {
@@ -59,14 +64,30 @@ const EcmCase kEcmCases[] = {
 
 class EcmRoundTrip : public ::testing::TestWithParam<EcmCase> {};
 
-TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
-    const Bytes file = GetParam().file(GameImage());
-    const Bytes ecm = PackEcm(file);
-    EXPECT_LE(ecm.size(), GetParam().packedAtMost * static_cast<double>(file.size()) + 16);
+// The same bytes as a stream of literal runs of one to three bytes (ecm
+// writes none such, a hostile or odd packer may): read in bulk, they must
+// come out as from any other stream.
+Bytes PackInShortLiterals(const Bytes& file) {
+    Bytes ecm = {'E', 'C', 'M', 0};
+    for (std::size_t at = 0; at < file.size();) {
+        const std::size_t length = std::min<std::size_t>(1 + at % 3, file.size() - at);
+        ecm.push_back(static_cast<std::uint8_t>((length - 1) << 2));
+        ecm.insert(ecm.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                   file.begin() + static_cast<std::ptrdiff_t>(at + length));
+        at += length;
+    }
+    ecm.insert(ecm.end(), {0xFC, 0xFF, 0xFF, 0xFF, 0x3F}); // the end mark
+    const std::uint32_t edc = EdcByTables(0, file.data(), file.size());
+    for (int i = 0; i < 4; ++i) ecm.push_back(static_cast<std::uint8_t>(edc >> (8 * i)));
+    return ecm;
+}
+
+void ExpectRoundTrip(const Bytes& file, const Bytes& ecm) {
     auto stream = StreamOver(ecm);
     EXPECT_EQ(stream->Size(), file.size());
     EXPECT_EQ(ReadAll(*stream, file.size()), file);
     EXPECT_EQ(stream->Error(), "");
+    EXPECT_EQ(stream->CheckChecksum({}), EcmStream::Checksum::Matches) << stream->Error();
 
     // Backwards, in odd pieces that cut sectors anywhere.
     auto fresh = StreamOver(ecm);
@@ -78,6 +99,18 @@ TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
         end -= length;
     }
     EXPECT_LE(fresh->IndexEntries(), file.size() / 65536 + 1);
+    EXPECT_EQ(fresh->CheckChecksum({}), EcmStream::Checksum::Matches) << fresh->Error();
+}
+
+TEST_P(EcmRoundTrip, UnpacksToTheBytesPackedInOrderAndAnywhere) {
+    const Bytes file = GetParam().file(GameImage());
+    const Bytes ecm = PackEcm(file);
+    EXPECT_LE(ecm.size(), GetParam().packedAtMost * static_cast<double>(file.size()) + 16);
+    ExpectRoundTrip(file, ecm);
+    {
+        SCOPED_TRACE("in short literal runs");
+        ExpectRoundTrip(file, PackInShortLiterals(file));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, EcmRoundTrip, ::testing::ValuesIn(kEcmCases), CaseName());
@@ -150,6 +183,149 @@ TEST(EcmImage, ATruncatedImageReadsUpToItsCut) {
     // The run is refused whole: it claims more sectors than the file holds.
     EXPECT_EQ(got, 0u);
     EXPECT_NE(stream->Error().find("cut short"), std::string::npos);
+}
+
+// Where INTRO.FMV's first bytes lie in the packed stream: the user data of
+// a sector, stored as they are.
+std::size_t PackedIntro(const Bytes& ecm) {
+    const Bytes intro = PatternBytes(64, 4);
+    const auto found = std::search(ecm.begin(), ecm.end(), intro.begin(), intro.end());
+    EXPECT_NE(found, ecm.end());
+    return static_cast<std::size_t>(found - ecm.begin());
+}
+
+// A spoilt stream that still parses: only the checksum can tell.
+struct SpoiltEcm {
+    const char* name;
+    Bytes (*file)(const Bytes& plain);
+    void (*spoil)(Bytes& ecm);
+    EcmStream::Checksum checksum;
+    const char* error; // with Broken
+};
+
+const SpoiltEcm kSpoiltEcm[] = {
+    {"UserDataOfAMode1Sector", WrapRawMode1,
+     [](Bytes& ecm) { ecm[PackedIntro(ecm) + 100] ^= 0x01; },
+     EcmStream::Checksum::Differs, ""},
+    {"SubheaderOfAMode2Sector", WrapRawMode2Form1,
+     [](Bytes& ecm) { ecm[PackedIntro(ecm) - 4] ^= 0x01; }, // its subheader
+     EcmStream::Checksum::Differs, ""},
+    {"LiteralByteOfAPlainImage", [](const Bytes& plain) { return plain; },
+     [](Bytes& ecm) { ecm[PackedIntro(ecm) + 7] ^= 0x80; },
+     EcmStream::Checksum::Differs, ""},
+    {"TheChecksumItself", WrapRawMode1, [](Bytes& ecm) { ecm.back() ^= 0x01; },
+     EcmStream::Checksum::Differs, ""},
+    {"ChecksumCutShort", WrapRawMode1, [](Bytes& ecm) { ecm.resize(ecm.size() - 2); },
+     EcmStream::Checksum::Broken, "ends before the checksum"},
+    {"NoEndMark", WrapRawMode1, [](Bytes& ecm) { ecm.resize(ecm.size() - 9); },
+     EcmStream::Checksum::Broken, "end mark is missing"},
+};
+
+class SpoiltEcmTest : public ::testing::TestWithParam<SpoiltEcm> {};
+
+TEST_P(SpoiltEcmTest, TheChecksumTellsWhatReadingCannot) {
+    const SpoiltEcm& c = GetParam();
+    const Bytes file = c.file(GameImage());
+    Bytes ecm = PackEcm(file);
+    c.spoil(ecm);
+    EXPECT_EQ(StreamOver(ecm)->CheckChecksum({}), c.checksum);
+    auto stream = StreamOver(ecm);
+    stream->CheckChecksum({});
+    EXPECT_NE(stream->Error().find(c.error), std::string::npos) << stream->Error();
+
+    ScratchDir scratch("quarrow-ecm");
+    WriteBytes(scratch / "game.ecm", ecm);
+    std::string why;
+    EXPECT_EQ(CheckEcmFile(scratch / "game.ecm", {}, why), c.checksum);
+    EXPECT_NE(why.find(c.checksum == EcmStream::Checksum::Differs ? "does not match" : c.error), std::string::npos)
+        << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, SpoiltEcmTest, ::testing::ValuesIn(kSpoiltEcm), CaseName());
+
+TEST(EcmImage, AStopRequestEndsTheChecksumPass) {
+    const Bytes ecm = PackEcm(WrapRawMode1(GameImage()));
+    EXPECT_EQ(StreamOver(ecm)->CheckChecksum([] { return true; }), EcmStream::Checksum::Stopped);
+}
+
+// The unpacked image of a .bin whose data track does not begin at byte 0:
+// the same search as a raw file's finds it.
+struct PackedBin {
+    const char* name;
+    Bytes (*file)(const Bytes& plain);
+    std::uint64_t start;
+    SectorLayout layout;
+};
+
+Bytes AudioFirst(const Bytes& plain) {
+    Bytes raw = WrapRawMode1(plain);
+    // Headers that name their true addresses, behind 200 sectors of audio.
+    ShiftSectors(raw, 0, static_cast<std::uint32_t>(plain.size() / kSector), 200);
+    return Join(AudioSectors(200), raw);
+}
+
+const PackedBin kPackedBins[] = {
+    {"AudioFirst", AudioFirst, 200 * kRawSectorSize, kRawMode1Layout},
+    {"HeaderBeforeMode2", [](const Bytes& plain) { return Join(PatternBytes(4096, 3), WrapRawMode2Form1(plain)); },
+     4096, kRawMode2Form1Layout},
+    {"SubchannelAfterAudio",
+     [](const Bytes& plain) {
+         return Join(WithSubchannel(AudioSectors(30)), StoreSectors(plain, StoredSectors::RawMode1Sub));
+     },
+     30 * 2448, kSubchannelMode1Layout},
+    {"PlainBehindAHeader", [](const Bytes& plain) { return Join(PatternBytes(4096, 3), plain); }, 4096,
+     kPlainIsoLayout},
+    {"RawFromByte0", WrapRawMode1, 0, kRawMode1Layout},
+};
+
+class PackedBinTest : public ::testing::TestWithParam<PackedBin> {};
+
+TEST_P(PackedBinTest, TheDataTrackIsFoundInTheUnpackedBytes) {
+    const PackedBin& c = GetParam();
+    ScratchDir scratch("quarrow-ecm");
+    WriteBytes(scratch / "game.bin.ecm", PackEcm(c.file(GameImage())));
+    const DataTrackSearch search = FindDataTrack(scratch / "game.bin.ecm");
+    ASSERT_TRUE(search.track) << search.error;
+    const DataTrack& track = *search.track;
+    EXPECT_TRUE(track.ecmPacked);
+    EXPECT_EQ(track.kind, "ECM image");
+    EXPECT_EQ(track.start, c.start);
+    EXPECT_EQ(track.layout.sectorSize, c.layout.sectorSize);
+    EXPECT_EQ(track.layout.dataOffset, c.layout.dataOffset);
+    EXPECT_EQ(track.notes.size(), c.start == 0 ? 0u : 1u);
+    const std::unique_ptr<FileReader> reader = OpenTrackReader(track, SectorReading::Checked);
+    ASSERT_TRUE(reader);
+    Bytes out(GameImage().size());
+    EXPECT_EQ(reader->Read(0, static_cast<std::uint32_t>(out.size()), out.data()), out.size());
+    EXPECT_EQ(out, GameImage());
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, PackedBinTest, ::testing::ValuesIn(kPackedBins), CaseName());
+
+// Whatever is packed, the error is the ECM image's own, never a guess.
+TEST(EcmImage, UnpackedBytesWithNoDataTrackOrABrokenRunAreNamedAsSuch) {
+    ScratchDir scratch("quarrow-ecm");
+    WriteBytes(scratch / "notes.ecm", PackEcm(PatternBytes(100000, 9)));
+    const DataTrackSearch notes = FindDataTrack(scratch / "notes.ecm");
+    EXPECT_FALSE(notes.track);
+    EXPECT_NE(notes.error.find("is an ECM image, but its unpacked bytes hold neither raw sectors nor"),
+              std::string::npos)
+        << notes.error;
+
+    // 20 good sectors, then a run header that runs on: the probe walks every
+    // header, so the stream's reason is given before anything is read.
+    const Bytes file = WrapRawMode1(GameImage());
+    Bytes ecm = {'E', 'C', 'M', 0, 19 << 2 | 1}; // type 1, 20 sectors
+    for (std::uint32_t s = 0; s < 20; ++s) {
+        const auto* sector = file.data() + std::size_t{s} * kRawSectorSize;
+        ecm.insert(ecm.end(), sector + 12, sector + 15);
+        ecm.insert(ecm.end(), sector + 16, sector + 16 + 2048);
+    }
+    ecm.insert(ecm.end(), {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    WriteBytes(scratch / "broken.ecm", ecm);
+    const DataTrackSearch broken = FindDataTrack(scratch / "broken.ecm");
+    EXPECT_FALSE(broken.track);
+    EXPECT_NE(broken.error.find("runs on past 5 bytes"), std::string::npos) << broken.error;
 }
 
 } // namespace

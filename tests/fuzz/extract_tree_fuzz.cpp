@@ -225,6 +225,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractNothingToImport:
     case ExtractDestinationInSource:
     case ExtractDestinationLink:
+    case ExtractPackedDamaged:
     case ExtractSectorDamaged: // only where a raw image's sectors are checked
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -288,6 +289,15 @@ const ContainerCase kContainers[] = {
      [] { return Tree{{"game.ecm", PackEcm(StoreSectors(Plain(), StoredSectors::RawMode2Sub))}}; }, "game.ecm",
      "ECM-packed image", "", -1},
     {"EcmOfPlainIso", [] { return Tree{{"game.iso.ecm", PackEcm(Plain())}}; }, "game.iso.ecm", "ECM-packed image", "", -1},
+    {"EcmOfAudioFirst",
+     [] {
+         Bytes raw = Raw(1);
+         ShiftSectors(raw, 0, DataSectors(), static_cast<std::int32_t>(kAudio)); // headers name their true addresses
+         return Tree{{"game.bin.ecm", PackEcm(Join(AudioSectors(kAudio), raw))}};
+     },
+     "game.bin.ecm", "ECM-packed image", "begins 470400 bytes into the unpacked image", -1},
+    {"EcmOfHeaderBeforeTheData", [] { return Tree{{"game.ecm", PackEcm(Join(PatternBytes(4096, 3), Raw(2)))}}; },
+     "game.ecm", "ECM-packed image", "begins 4096 bytes into the unpacked image", -1},
 };
 
 class Containers : public ::testing::TestWithParam<ContainerCase> {};
@@ -362,10 +372,71 @@ TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
     const RunResult verify = Quarrow({"verify", "game.bin.ecm"}, scratch.Path());
     EXPECT_EQ(verify.exitCode, 0);
     EXPECT_NE(verify.out.find("packed (ECM) without its sector codes"), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("Its unpacked bytes match the checksum at its end."), std::string::npos) << verify.out;
     std::filesystem::create_directory(scratch / "dest");
     const RunResult install = Quarrow({"install", "game.bin.ecm", "--dest", "dest", "--verify"}, scratch.Path());
     EXPECT_EQ(install.exitCode, 0);
     EXPECT_NE(install.out.find("without its sector codes: importing without checks"), std::string::npos) << install.out;
+}
+
+// One payload byte of INTRO.AVI flipped: every sector still unpacks, and
+// only the checksum at the end tells. No import may put a wrong file in
+// place, nor take out the files of an earlier one.
+TEST(EcmContainer, ADamagedStreamIsRefusedBeforeAnythingIsWritten) {
+    ScratchDir scratch("quarrow-container");
+    Bytes ecm = PackEcm(WrapRawMode1(Plain()));
+    const Bytes intro = PatternBytes(64, 4);
+    const auto found = std::search(ecm.begin(), ecm.end(), intro.begin(), intro.end());
+    ASSERT_NE(found, ecm.end());
+    found[10] ^= 0x01;
+    WriteBytes(scratch / "game.bin.ecm", ecm);
+    std::filesystem::create_directories(scratch / "dest/FMV");
+    WriteBytes(scratch / "dest/FMV/INTRO.AVI", Text("an earlier import's file"));
+    const auto before = SnapshotTree(scratch / "dest");
+
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "install --verify" : "install");
+        std::vector<std::string> args = {"install", "game.bin.ecm", "--dest", "dest"};
+        if (verify) args.push_back("--verify");
+        const RunResult run = Quarrow(args, scratch.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("the ECM image is damaged: its unpacked bytes do not match the checksum at its end"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_EQ(run.out.find("are now in"), std::string::npos) << run.out;
+        EXPECT_EQ(SnapshotTree(scratch / "dest"), before);
+    }
+
+    const RunResult verify = Quarrow({"verify", "game.bin.ecm"}, scratch.Path());
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.out.find("Damaged: the checksum at the end of game.bin.ecm does not match its unpacked bytes"),
+              std::string::npos)
+        << verify.out;
+    const RunResult json = Quarrow({"verify", "--json", "game.bin.ecm"}, scratch.Path());
+    EXPECT_EQ(json.exitCode, 1);
+    EXPECT_NE(json.out.find("\"ecmChecksum\": \"fails\""), std::string::npos) << json.out;
+}
+
+// The layout verify --json gives an ECM image is that of its unpacked sectors.
+TEST(EcmContainer, VerifyJsonGivesTheLayoutOfTheUnpackedSectors) {
+    ScratchDir scratch("quarrow-container");
+    struct Case {
+        const char* image;
+        Bytes unpacked;
+        const char* layout;
+        std::uint32_t sectorSize;
+    };
+    for (const Case& c : {Case{"raw.ecm", Raw(1), "rawMode1", 2352}, Case{"xa.ecm", Raw(2), "rawMode2Form1", 2352},
+                          Case{"sub.ecm", WithSubchannel(Raw(1)), "rawMode1", 2448},
+                          Case{"plain.ecm", Plain(), "plain", 2048}}) {
+        SCOPED_TRACE(c.image);
+        WriteBytes(scratch / c.image, PackEcm(c.unpacked));
+        const RunResult run = Quarrow({"verify", "--json", c.image}, scratch.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("\"layout\": \"" + std::string(c.layout) + "\""), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"sectorSize\": " + std::to_string(c.sectorSize)), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"ecmChecksum\": \"matches\""), std::string::npos) << run.out;
+    }
 }
 
 TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
@@ -376,6 +447,18 @@ TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
     Bytes ecm = PackEcm(WrapRawMode1(Plain()));
     ecm.resize(ecm.size() / 2);
     WriteBytes(scratch / "cut.ecm", ecm);
+    // Good sectors past the volume descriptor, then a run header that runs on.
+    const Bytes raw = Raw(1);
+    Bytes header = {'E', 'C', 'M', 0, 19 << 2 | 1}; // 20 Mode 1 sectors
+    for (std::size_t at = 0; at < 20 * kRawSectorSize; at += kRawSectorSize) {
+        header.insert(header.end(), raw.begin() + static_cast<std::ptrdiff_t>(at + 12),
+                      raw.begin() + static_cast<std::ptrdiff_t>(at + 15));
+        header.insert(header.end(), raw.begin() + static_cast<std::ptrdiff_t>(at + 16),
+                      raw.begin() + static_cast<std::ptrdiff_t>(at + 16 + 2048));
+    }
+    header.insert(header.end(), {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
+    WriteBytes(scratch / "header.ecm", header);
+    WriteBytes(scratch / "notes.ecm", PackEcm(Text("Notes about the game, not a disc.\n")));
     const AlcoholImage alcohol = WriteAlcoholImage(Plain(), StoredSectors::RawMode1);
     WriteBytes(scratch / "lonely.mds", alcohol.mds);
     Bytes empty = WriteNeroImage(Plain(), {NeroFooter::Nero, NeroWriting::DiscAtOnce, StoredSectors::RawMode1, false});
@@ -397,7 +480,9 @@ TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
                           Case{"empty.nrg", "track 1 holds no whole sector"},
                           Case{"plain.cue", "as the cue sheet says, game.iso was read as raw 2352-byte sectors, Mode 1"},
                           Case{"self.cue", "as the cue sheet says, self.cue was read as raw 2352-byte sectors, Mode 1"},
-                          Case{"packed.cue", "packed.bin.ecm beside it is that file packed as ECM"}}) {
+                          Case{"packed.cue", "packed.bin.ecm beside it is that file packed as ECM"},
+                          Case{"header.ecm", "header.ecm cannot be unpacked: an ECM run header at byte 41025 runs on"},
+                          Case{"notes.ecm", "is an ECM image, but its unpacked bytes hold neither raw sectors nor"}}) {
         SCOPED_TRACE(c.image);
         std::filesystem::remove_all(scratch / "dest");
         std::filesystem::create_directory(scratch / "dest");
