@@ -75,6 +75,9 @@ struct ExtractOptions {
     // sectors were mended or found damaged, and with every file and folder
     // refused because the record that lists it is damaged.
     std::function<void(const SectorFindings&)> sectorFindings;
+    // Called with each wanted record passed over as no file, a Rock Ridge
+    // symbolic link or device, named as the image names it: "FMV/LINK.;1".
+    std::function<void(const std::string&)> notAFile;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain
