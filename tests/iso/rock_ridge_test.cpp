@@ -8,7 +8,6 @@
 #include <functional>
 #include <vector>
 
-#include "byte_order.h"
 #include "case_name.h"
 #include "extract_fixture.h"
 #include "tree_walker.h"
@@ -22,19 +21,6 @@ Bytes Join(const std::vector<Bytes>& parts) {
     return all;
 }
 
-Bytes Location(std::uint32_t sector) {
-    Bytes both(8, 0);
-    for (int i = 0; i < 4; ++i) {
-        both[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(sector >> (8 * i));
-        both[static_cast<std::size_t>(7 - i)] = static_cast<std::uint8_t>(sector >> (8 * i));
-    }
-    return both;
-}
-
-Bytes ChildLink(std::uint32_t sector) {
-    return ImageWriter::SystemUseEntry("CL", Location(sector));
-}
-
 RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
     record.systemUse = std::move(systemUse);
     return record;
@@ -43,7 +29,7 @@ RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
 // The placeholder genisoimage leaves where it moved a folder away: a file
 // of size 0 with a CL entry.
 RecordSpec Placeholder(const std::string& name, std::uint32_t target, std::uint8_t skip = 0) {
-    return WithSystemUse({name, 0, 0, false, {}, {}}, Join({Bytes(skip, 0xEE), ChildLink(target)}));
+    return WithSystemUse({name, 0, 0, false, {}, {}}, Join({Bytes(skip, 0xEE), ImageWriter::LinkEntry("CL", target)}));
 }
 
 const Bytes kA = PatternBytes(3000, 1);
@@ -61,7 +47,7 @@ struct RockRidgeCase {
     bool sharingProtocol = true;       // the root's "." begins with SP
 };
 
-// root: DATA { A;1, extras }, RR_MOVED { MOVED (RE) { IN;1 } }
+// root: DATA { A;1, extras }, RR_MOVED { MOVED (RE, its ".." a PL to DATA) { IN;1 } }
 Bytes BuildImage(const RockRidgeCase& c) {
     HandImage image;
     const std::uint32_t data = image.Allocate();
@@ -69,7 +55,8 @@ Bytes BuildImage(const RockRidgeCase& c) {
     const std::uint32_t moved = image.Allocate();
     std::vector<RecordSpec> records{image.File("A;1", kA)};
     for (const RecordSpec& record : c.extras(image, data, moved)) records.push_back(record);
-    image.Directory(moved, rrMoved, {image.File("IN;1", kIn)});
+    image.Directory(moved, rrMoved, {image.File("IN;1", kIn)}, {},
+                    Join({Bytes(c.skip, 0xEE), ImageWriter::LinkEntry("PL", data)}));
     image.Directory(rrMoved, HandImage::kRoot,
                     {WithSystemUse(HandImage::Dir("MOVED", moved),
                                    Join({Bytes(c.skip, 0xEE), ImageWriter::SystemUseEntry("RE", {})}))});
@@ -140,7 +127,7 @@ std::vector<RockRidgeCase> Cases() {
         {"ChildLinkInAContinuation",
          [](HandImage& image, std::uint32_t, std::uint32_t moved) {
              const std::uint32_t area = image.Allocate();
-             image.Writer().PutBytes(area * kSector + 300, ChildLink(moved));
+             image.Writer().PutBytes(area * kSector + 300, ImageWriter::LinkEntry("CL", moved));
              return std::vector<RecordSpec>{
                  WithSystemUse({"DEEP", 0, 0, false, {}, {}}, ImageWriter::ContinuationEntry(area, 300, 12))};
          },
@@ -154,7 +141,7 @@ std::vector<RockRidgeCase> Cases() {
         {"LinkAndDevicePassedOver",
          [far](HandImage&, std::uint32_t, std::uint32_t) {
              return std::vector<RecordSpec>{far("LINK.;1", ImageWriter::SystemUseEntry("SL", {0, 2, 0, 1, 'A'})),
-                                            far("TTY;1", ImageWriter::SystemUseEntry("PN", Join({Location(0), Location(4)})))};
+                                            far("TTY;1", ImageWriter::SystemUseEntry("PN", Bytes(16, 0)))};
          },
          {}, ExtractOk, {"DATA/LINK.;1", "DATA/TTY;1"}},
         {"EmptyFilesWithExtentsPastTheEnd",

@@ -44,8 +44,8 @@ public:
 
     // Returns the number of sectors the records took.
     std::uint32_t Directory(std::uint32_t location, std::uint32_t parent, const std::vector<RecordSpec>& records,
-                            const Bytes& dotSystemUse = {}) {
-        return m_writer.PutDirectory(location, parent, records, dotSystemUse);
+                            const Bytes& dotSystemUse = {}, const Bytes& dotDotSystemUse = {}) {
+        return m_writer.PutDirectory(location, parent, records, dotSystemUse, dotDotSystemUse);
     }
 
     ImageWriter& Writer() { return m_writer; }

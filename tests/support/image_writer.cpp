@@ -138,6 +138,12 @@ Bytes ImageWriter::SharingProtocolEntry(std::uint8_t skip) {
     return SystemUseEntry("SP", {0xBE, 0xEF, skip});
 }
 
+Bytes ImageWriter::LinkEntry(const std::string& signature, std::uint32_t location) {
+    Bytes data(8, 0);
+    PutBothEndian32(data.data(), location);
+    return SystemUseEntry(signature, data);
+}
+
 Bytes ImageWriter::ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length) {
     Bytes data(24, 0);
     PutBothEndian32(data.data(), block);
@@ -153,12 +159,15 @@ std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& rec
 }
 
 std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                                        const std::vector<RecordSpec>& records, const Bytes& dotSystemUse) {
+                                        const std::vector<RecordSpec>& records, const Bytes& dotSystemUse,
+                                        const Bytes& dotDotSystemUse) {
     RecordSpec dot{std::string(1, '\0'), location, 0, true, {}, {}};
     dot.systemUse = dotSystemUse;
+    RecordSpec dotDot{std::string(1, '\1'), parentLocation, 0, true, {}, {}};
+    dotDot.systemUse = dotDotSystemUse;
     // First pass: how many sectors, so "." can carry the Data Length.
     std::uint32_t sectors = 1;
-    std::uint32_t used = static_cast<std::uint32_t>(EncodeRecord(dot).size()) + 34;
+    std::uint32_t used = static_cast<std::uint32_t>(EncodeRecord(dot).size() + EncodeRecord(dotDot).size());
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
         if (used + length > kSector) {
@@ -173,7 +182,7 @@ std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t pa
     std::uint32_t offset = location * kSector;
     dot.dataLength = dataLength;
     offset = PutRecord(offset, dot);
-    offset = PutRecord(offset, {std::string(1, '\1'), parentLocation, 0, true, {}, {}});
+    offset = PutRecord(offset, dotDot);
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
         if (offset % kSector + length > kSector) offset = (offset / kSector + 1) * kSector;

@@ -37,6 +37,8 @@ public:
     static Bytes SystemUseEntry(const std::string& signature, const Bytes& data);
     // SP, as the root's "." record begins with it, with a skip count.
     static Bytes SharingProtocolEntry(std::uint8_t skip = 0);
+    // CL or PL naming the sector of a folder's records.
+    static Bytes LinkEntry(const std::string& signature, std::uint32_t location);
     // CE naming a continuation area.
     static Bytes ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length);
     // Writes one record at a logical offset; returns the offset behind it.
@@ -45,9 +47,11 @@ public:
     // Writes a directory at sector location: its "." and ".." entries, then
     // the records in order, moving on to the next sector where a record would
     // not fit. Returns the number of sectors used (its Data Length / 2048).
-    // dotSystemUse goes into the "." record (the root's SP entry).
+    // dotSystemUse goes into the "." record (the root's SP entry),
+    // dotDotSystemUse into ".." (a relocated folder's PL).
     std::uint32_t PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                               const std::vector<RecordSpec>& records, const Bytes& dotSystemUse = {});
+                               const std::vector<RecordSpec>& records, const Bytes& dotSystemUse = {},
+                               const Bytes& dotDotSystemUse = {});
 
     void PutBytes(std::uint32_t offset, const Bytes& bytes);
     // Makes the image at least this many sectors long.
