@@ -185,11 +185,8 @@ private:
                 entry.extents.push_back({entry.offset, entry.size});
             }
         }
-        if (rockRidge.notAFile && !isDirectory) {
-            entry.notAFile = true;
-            if (!passedOver) return PassOver(entry);
-        }
-        if (passedOver) return PassOver(entry);
+        entry.notAFile = rockRidge.notAFile && !isDirectory;
+        if (passedOver || entry.notAFile) return PassOver(entry);
         return Offer(std::move(entry));
     }
 
@@ -219,8 +216,9 @@ private:
         const std::uint32_t present = Load(target, location);
         if (target.damaged) entry.recordDamaged = true;
         DirectoryRecord dot;
-        if (DecodeDirectoryRecord(target.bytes.data(), present, dot) != RecordStatus::Record) {
-            return present < kMinimumRecordLength ? ExtractImageTruncated : ExtractBadDirectory;
+        if (DecodeDirectoryRecord(target.bytes.data(), kLogicalSectorSize, dot) != RecordStatus::Record ||
+            dot.length > present) {
+            return present < kLogicalSectorSize ? ExtractImageTruncated : ExtractBadDirectory;
         }
         if (!dot.IsDirectory() || dot.identifier != std::string_view("\0", 1) || dot.location != location) {
             return ExtractBadDirectory;

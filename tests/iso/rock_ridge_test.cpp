@@ -15,17 +15,6 @@
 namespace quarrow::test {
 namespace {
 
-Bytes Join(const std::vector<Bytes>& parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
-RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
-    record.systemUse = std::move(systemUse);
-    return record;
-}
-
 // The placeholder genisoimage leaves where it moved a folder away: a file
 // of size 0 with a CL entry.
 RecordSpec Placeholder(const std::string& name, std::uint32_t target, std::uint8_t skip = 0) {

@@ -15,12 +15,6 @@
 namespace quarrow::test {
 namespace {
 
-Bytes Join(const std::vector<Bytes>& parts) {
-    Bytes all;
-    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 Bytes Entry(const std::string& signature, const std::string& data = {}) {
     return ImageWriter::SystemUseEntry(signature, Bytes(data.begin(), data.end()));
 }

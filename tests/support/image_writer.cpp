@@ -127,10 +127,24 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     return bytes;
 }
 
+Bytes Join(const std::vector<Bytes>& parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
+    record.systemUse = std::move(systemUse);
+    return record;
+}
+
 Bytes ImageWriter::SystemUseEntry(const std::string& signature, const Bytes& data) {
-    Bytes entry{static_cast<std::uint8_t>(signature.at(0)), static_cast<std::uint8_t>(signature.at(1)),
-                static_cast<std::uint8_t>(4 + data.size()), 1};
-    entry.insert(entry.end(), data.begin(), data.end());
+    Bytes entry(4 + data.size(), 0);
+    entry[0] = static_cast<std::uint8_t>(signature.at(0));
+    entry[1] = static_cast<std::uint8_t>(signature.at(1));
+    entry[2] = static_cast<std::uint8_t>(entry.size());
+    entry[3] = 1;
+    std::copy(data.begin(), data.end(), entry.begin() + 4);
     return entry;
 }
 

@@ -24,6 +24,10 @@ struct RecordSpec {
     Bytes systemUse{};        // behind the identifier and its padding: System Use entries
 };
 
+// The parts one after another: System Use entries into one field.
+Bytes Join(const std::vector<Bytes>& parts);
+RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse);
+
 // A plain image of 2048-byte logical sectors that grows as it is written.
 class ImageWriter {
 public:
