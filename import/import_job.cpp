@@ -161,7 +161,12 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
         }
     }
 
-    return ExtractTree(*reader, IsWantedPath, options);
+    // Links and devices are passed over and named as the folder copy names them.
+    ExtractOptions named = options;
+    named.notAFile = [&report](const std::string& path) {
+        if (report.skipped) report.skipped({path, SkipReason::NotAFile});
+    };
+    return ExtractTree(*reader, IsWantedPath, named);
 }
 
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {

@@ -86,6 +86,9 @@ struct ExtractOptions {
     // Called with each file put in place, relative to the destination:
     // written true when it was written, false when it was found equal.
     std::function<void(const std::string& path, bool written)> filePlaced;
+    // Called with each wanted record passed over as no file, a Rock Ridge
+    // symbolic link or device, named as the image names it: "FMV/LINK.;1".
+    std::function<void(const std::string&)> notAFile;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

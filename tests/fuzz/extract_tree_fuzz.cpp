@@ -16,6 +16,8 @@
 //   - the walk meets the same records whatever its visitor answers: a walk
 //     that skips some directories is offered exactly what a walk that takes
 //     everything is offered, less what lies below the skipped directories.
+// Seeds carry Rock Ridge entries too (CL, PL, RE, SL, PN, CE, ZF), so that
+// the links the walk follows are fuzzed under the same guards.
 //
 //   extract_tree_fuzz --write-seeds DIR    writes seed images made with the
 //                                          test image writer, then exits
@@ -46,9 +48,11 @@ namespace {
 namespace fs = std::filesystem;
 using quarrow::test::Bytes;
 using quarrow::test::ImageWriter;
+using quarrow::test::Join;
 using quarrow::test::kSector;
 using quarrow::test::PatternBytes;
 using quarrow::test::RecordSpec;
+using quarrow::test::WithSystemUse;
 
 // An input ends after this many stop polls (one for every record taken and
 // one for every chunk copied) or once this many bytes were read, so that an
@@ -407,6 +411,61 @@ Bytes ClashSeed() {
     return writer.Plain();
 }
 
+// --- Rock Ridge: System Use entries on the records ---------------------------
+
+Bytes Entry(const std::string& signature, const Bytes& data = {}) {
+    return ImageWriter::SystemUseEntry(signature, data);
+}
+
+// As genisoimage -R lays it out: a folder moved under RR_MOVED (RE, its
+// ".." a PL) with a CL placeholder at its true place, a link, a device, an
+// empty file with a far extent, a zisofs file, and entries that go on in a
+// continuation area.
+Bytes RockRidgeSeed(std::uint8_t skip) {
+    ImageWriter writer;
+    const Bytes pad(skip, 0);
+    const Bytes zisofs = Entry("ZF", {'p', 'z', 4, 15, 0, 0x40, 0, 0, 0, 0, 0x40, 0});
+    writer.PutDirectory(18, 18, {Dir("DATA", 19), Dir("FMV", 20), WithSystemUse(Dir("RR_MOVED", 21), Join({pad, Entry("NM", {'r', 'r'})}))},
+                        Join({ImageWriter::SharingProtocolEntry(skip), Entry("RR", {0x89})}));
+    writer.PutDirectory(19, 18,
+                        {WithSystemUse(File("DEEP", 0, 0), Join({pad, ImageWriter::LinkEntry("CL", 22)})),
+                         WithSystemUse(File("LINK.;1", 0xFFFFFFF0, 0), Join({pad, Entry("SL", {0, 4, 0, 2, 'A', ';'})})),
+                         WithSystemUse(File("TTY;1", 0xFFFFFFEE, 0), Join({pad, Entry("PN", Bytes(16, 0))})),
+                         WithSystemUse(File("EMPTY;1", 0xFFFFFFF0, 0), Join({pad, Entry("PX", Bytes(32, 0))})),
+                         WithSystemUse(File("Z;1", 24, 100), Join({pad, zisofs})),
+                         WithSystemUse(File("CONT;1", 24, 10), Join({pad, Entry("TF", {0}), ImageWriter::ContinuationEntry(25, 100, 40)}))});
+    writer.PutDirectory(20, 18, {WithSystemUse(File("F;1", 24, 30), Join({pad, Entry("NM", {0, 'f'})}))});
+    writer.PutDirectory(21, 18, {WithSystemUse(Dir("DEEP", 22), Join({pad, Entry("RE")}))});
+    writer.PutDirectory(22, 21, {File("IN;1", 24, 50)}, {}, Join({pad, ImageWriter::LinkEntry("PL", 19)}));
+    writer.PutBytes(24 * kSector, PatternBytes(100, 21));
+    writer.PutBytes(25 * kSector + 100, Join({Entry("NM", {0, 'l', 'o', 'n', 'g'}), zisofs, Entry("ST")}));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
+// Links that loop, point past the image or at file data; continuation
+// areas that loop or lie past the end; entries that break off.
+Bytes RockRidgeHostileSeed() {
+    ImageWriter writer;
+    writer.PutDirectory(18, 18, {Dir("DATA", 19), WithSystemUse(File("ROOT", 0, 0), ImageWriter::LinkEntry("CL", 18))},
+                        ImageWriter::SharingProtocolEntry());
+    writer.PutDirectory(19, 18,
+                        {WithSystemUse(File("SELF", 0, 0), ImageWriter::LinkEntry("CL", 19)),
+                         WithSystemUse(File("GONE", 0, 0), ImageWriter::LinkEntry("CL", 5000)),
+                         WithSystemUse(File("FAR", 0, 0), ImageWriter::LinkEntry("CL", 0x00300000)),
+                         WithSystemUse(File("DATA", 0, 0), ImageWriter::LinkEntry("CL", 21)),
+                         WithSystemUse(File("SHORT", 0, 0), Entry("CL", {1, 2})),
+                         WithSystemUse(File("LOOP;1", 21, 10), ImageWriter::ContinuationEntry(20, 0, 28)),
+                         WithSystemUse(File("PAST;1", 21, 10), ImageWriter::ContinuationEntry(5000, 0, 28)),
+                         WithSystemUse(File("SPILL;1", 21, 10), ImageWriter::ContinuationEntry(20, 2040, 28)),
+                         WithSystemUse(File("BROKEN;1", 21, 10), Bytes{'Z', 'F', 2, 1, 0, 0}),
+                         WithSystemUse(File("Z;1", 21, 10), Entry("ZF", {'p', 'z', 4, 15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))});
+    writer.PutBytes(20 * kSector, ImageWriter::ContinuationEntry(20, 0, 28));
+    writer.PutBytes(21 * kSector, PatternBytes(10, 22));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
+
 Bytes DescriptorSeed(std::uint8_t type, const std::string& identifier, std::uint32_t rootLocation) {
     ImageWriter writer;
     writer.PutDirectory(18, 18, {File("A;1", 19, 10)});
@@ -434,6 +493,9 @@ bool WriteSeeds(const std::string& folder) {
         {"multi-extent", MultiExtentSeed()},
         {"side-by-side-past-the-end", SideBySideSeed()},
         {"same-name", SameNameSeed()},
+        {"rock-ridge", RockRidgeSeed(0)},
+        {"rock-ridge-skip", RockRidgeSeed(3)},
+        {"rock-ridge-hostile", RockRidgeHostileSeed()},
         {"truncated-in-root", Cut(tree, 18 * kSector + 100)},
         {"truncated-in-subdirectory", Cut(tree, 19 * kSector + 700)},
         {"truncated-in-file-data", Cut(tree, tree.size() - 3000)},

@@ -109,6 +109,9 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     const std::size_t idLength = record.identifier.size();
     std::size_t length = 33 + idLength;
     if (length % 2 != 0) ++length; // padding byte after an even-length identifier
+    const std::size_t systemUse = length;
+    length += record.systemUse.size();
+    if (length > 255) throw std::runtime_error("record too long: " + record.identifier);
     Bytes bytes(length, 0);
     bytes[0] = record.lengthOverride.value_or(static_cast<std::uint8_t>(length));
     PutBothEndian32(bytes.data() + 2, record.location);
@@ -121,7 +124,47 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     bytes[31] = 1;
     bytes[32] = record.identifierLengthOverride.value_or(static_cast<std::uint8_t>(idLength));
     std::memcpy(bytes.data() + 33, record.identifier.data(), idLength);
+    std::copy(record.systemUse.begin(), record.systemUse.end(), bytes.begin() + static_cast<std::ptrdiff_t>(systemUse));
     return bytes;
+}
+
+Bytes Join(const std::vector<Bytes>& parts) {
+    Bytes all;
+    for (const Bytes& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
+    record.systemUse = std::move(systemUse);
+    return record;
+}
+
+Bytes ImageWriter::SystemUseEntry(const std::string& signature, const Bytes& data) {
+    Bytes entry(4 + data.size(), 0);
+    entry[0] = static_cast<std::uint8_t>(signature.at(0));
+    entry[1] = static_cast<std::uint8_t>(signature.at(1));
+    entry[2] = static_cast<std::uint8_t>(entry.size());
+    entry[3] = 1;
+    std::copy(data.begin(), data.end(), entry.begin() + 4);
+    return entry;
+}
+
+Bytes ImageWriter::SharingProtocolEntry(std::uint8_t skip) {
+    return SystemUseEntry("SP", {0xBE, 0xEF, skip});
+}
+
+Bytes ImageWriter::LinkEntry(const std::string& signature, std::uint32_t location) {
+    Bytes data(8, 0);
+    PutBothEndian32(data.data(), location);
+    return SystemUseEntry(signature, data);
+}
+
+Bytes ImageWriter::ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length) {
+    Bytes data(24, 0);
+    PutBothEndian32(data.data(), block);
+    PutBothEndian32(data.data() + 8, offset);
+    PutBothEndian32(data.data() + 16, length);
+    return SystemUseEntry("CE", data);
 }
 
 std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& record) {
@@ -131,10 +174,15 @@ std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& rec
 }
 
 std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                                        const std::vector<RecordSpec>& records) {
+                                        const std::vector<RecordSpec>& records, const Bytes& dotSystemUse,
+                                        const Bytes& dotDotSystemUse) {
+    RecordSpec dot{std::string(1, '\0'), location, 0, true, {}, {}};
+    dot.systemUse = dotSystemUse;
+    RecordSpec dotDot{std::string(1, '\1'), parentLocation, 0, true, {}, {}};
+    dotDot.systemUse = dotDotSystemUse;
     // First pass: how many sectors, so "." can carry the Data Length.
     std::uint32_t sectors = 1;
-    std::uint32_t used = 34 + 34;
+    std::uint32_t used = static_cast<std::uint32_t>(EncodeRecord(dot).size() + EncodeRecord(dotDot).size());
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
         if (used + length > kSector) {
@@ -147,8 +195,9 @@ std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t pa
     Reserve(location + sectors);
 
     std::uint32_t offset = location * kSector;
-    offset = PutRecord(offset, {std::string(1, '\0'), location, dataLength, true, {}, {}});
-    offset = PutRecord(offset, {std::string(1, '\1'), parentLocation, 0, true, {}, {}});
+    dot.dataLength = dataLength;
+    offset = PutRecord(offset, dot);
+    offset = PutRecord(offset, dotDot);
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
         if (offset % kSector + length > kSector) offset = (offset / kSector + 1) * kSector;

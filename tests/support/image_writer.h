@@ -21,7 +21,12 @@ struct RecordSpec {
     std::optional<std::uint8_t> lengthOverride;           // byte 0 as written
     std::optional<std::uint8_t> identifierLengthOverride; // byte 32 as written
     bool moreExtents = false; // File Flags bit 7: the file goes on in the next record
+    Bytes systemUse{};        // behind the identifier and its padding: System Use entries
 };
+
+// The parts one after another: System Use entries into one field.
+Bytes Join(const std::vector<Bytes>& parts);
+RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse);
 
 // A plain image of 2048-byte logical sectors that grows as it is written.
 class ImageWriter {
@@ -32,14 +37,25 @@ public:
                           const std::string& identifier = "CD001");
 
     static Bytes EncodeRecord(const RecordSpec& record);
+    // One System Use entry: signature, length, version 1, then data.
+    static Bytes SystemUseEntry(const std::string& signature, const Bytes& data);
+    // SP, as the root's "." record begins with it, with a skip count.
+    static Bytes SharingProtocolEntry(std::uint8_t skip = 0);
+    // CL or PL naming the sector of a folder's records.
+    static Bytes LinkEntry(const std::string& signature, std::uint32_t location);
+    // CE naming a continuation area.
+    static Bytes ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length);
     // Writes one record at a logical offset; returns the offset behind it.
     std::uint32_t PutRecord(std::uint32_t offset, const RecordSpec& record);
 
     // Writes a directory at sector location: its "." and ".." entries, then
     // the records in order, moving on to the next sector where a record would
     // not fit. Returns the number of sectors used (its Data Length / 2048).
+    // dotSystemUse goes into the "." record (the root's SP entry),
+    // dotDotSystemUse into ".." (a relocated folder's PL).
     std::uint32_t PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                               const std::vector<RecordSpec>& records);
+                               const std::vector<RecordSpec>& records, const Bytes& dotSystemUse = {},
+                               const Bytes& dotDotSystemUse = {});
 
     void PutBytes(std::uint32_t offset, const Bytes& bytes);
     // Makes the image at least this many sectors long.

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "case_name.h"
+#include "folder_walk.h"
 #include "image_writer.h"
 #include "iso_extract.h"
 #include "scratch_dir.h"
@@ -178,6 +179,83 @@ TEST_P(MasteredImage, ExtractsTheSourceTreeByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Tools, MasteredImage, ::testing::ValuesIn(kMasteredCases), CaseName());
+
+// Rock Ridge as the tools write it, through the program as a player runs
+// it: a folder ten levels down in DATA, relocated under RR_MOVED, is
+// imported at its true place; an empty file is written empty; a symbolic
+// link is passed over and named.
+enum class RockRidgeTool { Genisoimage, Bsdtar };
+
+struct RockRidgeCase {
+    const char* name;
+    RockRidgeTool tool;
+    const char* option; // genisoimage's -R or -r
+    Wrap wrap;
+};
+
+const RockRidgeCase kRockRidgeCases[] = {
+    {"GenisoimageRockRidge", RockRidgeTool::Genisoimage, "-R", Wrap::RawMode1},
+    {"GenisoimageRationalRockRidge", RockRidgeTool::Genisoimage, "-r", Wrap::Plain},
+    {"Bsdtar", RockRidgeTool::Bsdtar, nullptr, Wrap::Plain},
+};
+
+class RockRidgeImage : public ::testing::TestWithParam<RockRidgeCase> {};
+
+TEST_P(RockRidgeImage, ImportsTheTrueTreeAndNamesTheLink) {
+    const RockRidgeCase& c = GetParam();
+    const std::string tool = c.tool == RockRidgeTool::Genisoimage ? QUARROW_GENISOIMAGE : QUARROW_BSDTAR;
+    if (!IsInstalled(tool)) GTEST_SKIP() << tool << " is not installed; scripts/install-test-deps.sh installs it";
+    ScratchDir scratch("quarrow-rock-ridge");
+    const std::string source = scratch / "source";
+    Tree tree;
+    for (const auto& [path, bytes] : DeepNesting()) tree["DATA/" + path] = bytes;
+    tree["DATA/EMPTY.DAT"] = {};
+    tree["FMV/INTRO.AVI"] = PatternBytes(5000, 11);
+    PlantTree(source, tree);
+    std::error_code error;
+    std::filesystem::create_symlink("INTRO.AVI", source + "/FMV/LINK", error);
+    ASSERT_FALSE(error) << error.message();
+
+    const std::string iso = scratch / "image.iso";
+    const RunResult mastered =
+        c.tool == RockRidgeTool::Genisoimage
+            ? RunProgram(tool, {"-quiet", c.option, "-V", "QUARROW", "-o", iso, source}, scratch.Path())
+            : RunProgram(tool, {"-cf", iso, "--format", "iso9660", "-C", source, "DATA", "FMV"}, scratch.Path());
+    ASSERT_EQ(mastered.exitCode, 0) << mastered.out << mastered.err;
+    std::string image = iso;
+    if (c.wrap == Wrap::RawMode1) {
+        image = scratch / "GAME.GOG";
+        ASSERT_EQ(RunProgram(QUARROW_WRAP_RAW, {iso, image}, scratch.Path()).exitCode, 0);
+    }
+
+    const RunResult listed = RunProgram(QUARROW_CLI, {"list", image}, scratch.Path());
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const std::vector<std::string> lines = Lines(listed.out);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.ends_with("  DATA/D1/D2/D3/D4/D5/D6/D7/D8/D9/D10/L10.TXT;1");
+    })) << listed.out;
+
+    const std::string dest = scratch / "dest";
+    std::filesystem::create_directory(dest);
+    const RunResult installed = RunProgram(QUARROW_CLI, {"install", "--verbose", image, "--dest", dest}, scratch.Path());
+    EXPECT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const std::vector<std::string> said = Lines(installed.out);
+    EXPECT_NE(std::find(said.begin(), said.end(),
+                        std::string("skipped FMV/LINK.;1: ") + SkipReasonText(SkipReason::NotAFile)),
+              said.end())
+        << installed.out;
+
+    Tree expected;
+    for (const auto& [path, bytes] : tree) {
+        expected[path] = bytes;
+        for (std::size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+            expected[path.substr(0, slash + 1)];
+        }
+    }
+    EXPECT_EQ(SnapshotTree(dest), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, RockRidgeImage, ::testing::ValuesIn(kRockRidgeCases), CaseName());
 
 } // namespace
 } // namespace quarrow::test
