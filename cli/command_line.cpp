@@ -41,13 +41,13 @@ const char* const kUsage =
     "  --dest DIR  with status and install, the folder that holds or receives DATA\n"
     "              and FMV (Velmarc's folder); by default the current folder\n"
     "  --verbose   with status, every place looked at and every file missing; with\n"
-    "              install, every entry of a disc or folder that the import passes\n"
-    "              over\n"
+    "              install, every file written and every entry of a disc or folder\n"
+    "              that the import passes over\n"
     "  --help      show this text\n"
     "  --version   show the version\n"
     "\n"
     "Exit status: 0 done, 1 the import failed, 2 the command line was wrong,\n"
-    "130 interrupted (Ctrl-C or SIGTERM; the file being written is removed).\n"
+    "130 interrupted by Ctrl-C, 143 by SIGTERM (the file being written is removed).\n"
     "verify: 0 every sector intact (or no codes to check), 1 sectors repairable or\n"
     "damaged, or the image cannot be read.\n";
 

@@ -1,16 +1,16 @@
 #include "image_track.h"
 
-#include <cstdio>
+#include "command_output.h"
 
 namespace quarrow::cli {
 
 std::optional<DataTrack> FindAndReportTrack(const std::string& image) {
     DataTrackSearch search = FindDataTrack(image);
     if (!search.track) {
-        std::fprintf(stderr, "quarrow: %s\n", search.error.c_str());
+        Fail(search.error);
         return std::nullopt;
     }
-    for (const std::string& note : search.track->notes) std::fprintf(stderr, "quarrow: %s\n", note.c_str());
+    for (const std::string& note : search.track->notes) Fail(note);
     return std::move(search.track);
 }
 

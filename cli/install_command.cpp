@@ -1,6 +1,5 @@
 #include "install_command.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -42,7 +41,7 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
         return false;
     }
     if (track && track->ecmPacked) {
-        std::printf("%s was packed (ECM) without its sector codes: importing without checks\n", source.path.c_str());
+        PrintLine(source.path + " was packed (ECM) without its sector codes: importing without checks");
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;
@@ -69,16 +68,13 @@ int RunInstall(const Command& command) {
     options.destination = command.destination.empty() ? "." : command.destination;
     if (!IsFolder(options.destination)) return Fail("the destination " + options.destination + " is not a folder");
 
-    ProgressDisplay display(stdout, IsTerminal(stdout));
+    ProgressDisplay display(Output::Program(), IsTerminal(stderr), command.verbose);
     options.progress = [&display](const Progress& progress) { display.Show(progress); };
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
     ImportReport report;
     if (command.verbose) {
-        report.skipped = [&display](const SkippedEntry& entry) {
-            display.Finish();
-            PrintLine(DescribeSkip(entry));
-        };
+        report.skipped = [](const SkippedEntry& entry) { PrintLine(DescribeSkip(entry)); };
     }
 
     const InstallSource found = ResolveInstallSource(command.source);
@@ -94,8 +90,7 @@ int RunInstall(const Command& command) {
     const bool checked = command.verify && CanCheckSectors(found, track);
     if (checked) {
         options.checkSectors = true;
-        options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
-            display.Finish();
+        options.sectorFindings = [&mended](const SectorFindings& findings) {
             PrintLine(DescribeSectorFindings(findings));
             if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);
         };
@@ -111,7 +106,7 @@ int RunInstall(const Command& command) {
     if (result != ExtractOk) return FailedImport(source, result, report, track);
     PrintLine("DATA and FMV are now in " + options.destination);
     if (checked) {
-        std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
+        PrintLine("Every sector read was checked against its error codes; " + mended.Describe() + ".");
     }
     return 0;
 }

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "command_output.h"
 #include "native_file.h"
 #include "shown_text.h"
 #include "source_words.h"
@@ -209,7 +209,12 @@ int RunStatus(const Command& command) {
     DestinationReport destination{ShownPath(folder), command.destination, CheckDestination(folder, reports)};
     const std::string text = command.json ? StatusJson(reports, destination, command.verbose)
                                           : StatusText(reports, destination, command.verbose);
-    WriteText(stdout, text);
+    Output& output = Output::Program();
+    if (command.json) {
+        output.Document(text);
+    } else {
+        output.Lines(text);
+    }
     return 0;
 }
 
