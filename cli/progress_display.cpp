@@ -87,7 +87,7 @@ std::string BarLine(const Progress& progress, int width, double elapsedSeconds) 
         if (fixedWidth() <= room) break;
         shown[part] = false;
     }
-    if (fixedWidth() > room) return EndThatFits(percent, room);
+    if (fixedWidth() > room) return {};
 
     // What the minimum leaves over widens the bar, then the name.
     std::size_t spare = room - fixedWidth();

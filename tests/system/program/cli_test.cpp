@@ -145,6 +145,59 @@ TEST_F(CommandLine, InstallListsTheFilesOnlyWhenVerbose) {
     }
 }
 
+// Runs quarrow with stdout a pipe whose reader is already gone, as after
+// "| head" has read its lines: each write fails with EPIPE, or, unless the
+// program ignores it, raises SIGPIPE. The exit status as a shell gives it.
+int QuarrowIntoAClosedPipe(const std::vector<std::string>& args, const std::string& cwd, const std::string& errPath) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    close(pipeEnds[0]);
+    std::vector<std::string> argv = {QUARROW_CLI};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& arg : argv) pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, QUARROW_CLI, &actions, nullptr, pointers.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    if (spawned != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST_F(CommandLine, AClosedStdoutEndsTheProgramCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"install", {"install", "GAME.GOG", "--dest", Dest()}},
+        {"install --verbose", {"install", "GAME.GOG", "--dest", Dest(), "--verbose"}},
+        {"list", {"list", "GAME.GOG"}},
+        {"verify", {"verify", "GAME.GOG"}},
+        {"status", {"status", "--dest", Dest()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Dest());
+        std::filesystem::create_directory(Dest());
+        EXPECT_EQ(QuarrowIntoAClosedPipe(c.args, m_dir.Path(), m_dir / "err.txt"), 0) << "141 is SIGPIPE";
+        const Bytes err = ReadBytes(m_dir / "err.txt");
+        EXPECT_EQ(std::string(err.begin(), err.end()), "");
+        // The import itself is not cut short by a reader that went away.
+        if (c.args[0] == "install") {
+            EXPECT_EQ(SnapshotTree(Dest()), kImported);
+        }
+    }
+}
+
 TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
     struct Case {
         const char* name;
