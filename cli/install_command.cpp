@@ -51,9 +51,12 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
 }
 
 // Why the import failed; for damage, also where to learn more. Returns 1.
+// outputFailure: where the destination first refused, if it did.
 int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
-                 const std::optional<DataTrack>& track) {
-    Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
+                 const std::optional<DataTrack>& track, const std::optional<OutputFailure>& outputFailure) {
+    const bool refused = outputFailure && (result == ExtractFolderFailed || result == ExtractWriteFailed);
+    Fail("import from " + source + " failed: " +
+         (refused ? DescribeOutputFailure(*outputFailure) : DescribeFailure(result, report)) +
          (track ? WhatWasTried(track->recognised) : std::string()));
     if (result == ExtractSectorDamaged) {
         Fail("'quarrow verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
@@ -73,6 +76,11 @@ int RunInstall(const Command& command) {
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
     ImportReport report;
+    // The first refusal is the one the result reports.
+    std::optional<OutputFailure> outputFailure;
+    options.outputFailed = [&outputFailure](const OutputFailure& failure) {
+        if (!outputFailure) outputFailure = failure;
+    };
     if (command.verbose) {
         report.skipped = [](const SkippedEntry& entry) { PrintLine(DescribeSkip(entry)); };
     }
@@ -103,7 +111,7 @@ int RunInstall(const Command& command) {
         Fail("interrupted; the file being written was removed");
         return interrupt.ExitStatus();
     }
-    if (result != ExtractOk) return FailedImport(source, result, report, track);
+    if (result != ExtractOk) return FailedImport(source, result, report, track, outputFailure);
     PrintLine("DATA and FMV are now in " + options.destination);
     if (checked) {
         PrintLine("Every sector read was checked against its error codes; " + mended.Describe() + ".");

@@ -85,7 +85,7 @@ std::string Count(std::uint64_t count, const char* one, const char* many) {
 // One line on what the state means.
 std::string Detail(const DestinationCheck& check) {
     switch (check.state) {
-    case DestinationState::NotAFolder: return "there is no such folder";
+    case DestinationState::NotAFolder: return "it cannot be read as a folder: " + check.notAFolder;
     case DestinationState::Empty:
         return check.firstSource ? "" : "no source was found to import them from";
     case DestinationState::Link:
