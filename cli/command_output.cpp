@@ -28,7 +28,7 @@ void Output::Write(std::FILE* stream, std::string_view text) {
 }
 
 void Output::Line(std::string_view text) {
-    Write(m_out, Shown(text) + "\n");
+    Write(m_out, Shown(text).append("\n"));
 }
 
 void Output::Lines(std::string_view text) {
@@ -40,11 +40,13 @@ void Output::Document(std::string_view text) {
 }
 
 void Output::Message(std::string_view text) {
-    Write(m_err, Shown(text) + "\n");
+    Write(m_err, Shown(text).append("\n"));
 }
 
 int Output::Fail(std::string_view what) {
-    Message("quarrow: " + Shown(what));
+    std::string line = "quarrow: ";
+    line += Shown(what);
+    Write(m_err, line.append("\n"));
     return 1;
 }
 
@@ -65,7 +67,12 @@ void Output::DrawBar(std::string_view line) {
 
 void Output::EraseBar() {
     if (m_barLength == 0) return;
-    const std::string text = m_plain ? "\r" + std::string(m_barLength, ' ') + "\r" : std::string("\r\x1b[K");
+    std::string text = "\r";
+    if (m_plain) {
+        text.append(m_barLength, ' ').append("\r");
+    } else {
+        text.append("\x1b[K");
+    }
     m_barLength = 0;
     std::fwrite(text.data(), 1, text.size(), m_err);
     std::fflush(m_err);

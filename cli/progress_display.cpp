@@ -32,7 +32,8 @@ std::string Duration(double seconds) {
 
 std::string Bar(double fraction, std::size_t inner) {
     const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(inner));
-    return "[" + std::string(filled, '#') + std::string(inner - filled, '-') + "]";
+    std::string bar = "[";
+    return bar.append(filled, '#').append(inner - filled, '-').append("]");
 }
 
 } // namespace
@@ -52,14 +53,14 @@ std::string BarLine(const Progress& progress, int width, double elapsedSeconds) 
     const std::string amounts =
         bytes ? Formatted("%.1f", static_cast<double>(progress.done) / kMiB) +
                     Formatted("/%.1f MiB", static_cast<double>(progress.total) / kMiB)
-              : std::to_string(progress.done) + "/" + std::to_string(progress.total) + " sectors";
+              : std::to_string(progress.done).append("/").append(std::to_string(progress.total)).append(" sectors");
     const std::string speed = !timed ? (bytes ? "--.- MiB/s" : "-- sectors/s")
                               : bytes ? Formatted("%.1f MiB/s", rate / kMiB)
                                       : Formatted("%.0f sectors/s", rate);
     const std::string left =
         (timed ? Duration(static_cast<double>(progress.total - std::min(progress.done, progress.total)) / rate)
-               : std::string("-:--")) +
-        " left";
+               : std::string("-:--"))
+            .append(" left");
     const std::string name = Shown(progress.currentName);
 
     // Left to right as shown; when the room is short the name goes first,

@@ -152,24 +152,10 @@ int QuarrowIntoAClosedPipe(const std::vector<std::string>& args, const std::stri
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return -1;
     close(pipeEnds[0]);
-    std::vector<std::string> argv = {QUARROW_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> pointers;
-    for (std::string& arg : argv) pointers.push_back(arg.data());
-    pointers.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, QUARROW_CLI, &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    ChildProcess quarrow(QUARROW_CLI, args, cwd, pipeEnds[1], errPath);
     close(pipeEnds[1]);
-    if (spawned != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (!quarrow.Started() || !quarrow.WaitForEnd(std::chrono::seconds(60))) return -1;
+    return quarrow.ExitCode();
 }
 
 TEST_F(CommandLine, AClosedStdoutEndsTheProgramCleanly) {
