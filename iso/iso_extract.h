@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "file_reader.h"
 #include "progress.h"
@@ -56,6 +57,14 @@ struct SectorFindings {
     FindingsOf of = FindingsOf::File;
 };
 
+// Where the destination refused a write, and the system's reason: what
+// ExtractFolderFailed and ExtractWriteFailed leave out.
+struct OutputFailure {
+    std::string path; // the folder or file, as the destination joined with its relative path
+    bool folder = false;
+    std::error_code error;
+};
+
 struct ExtractOptions {
     // Folder that stands for the image's root directory (UTF-8).
     std::string destination = ".";
@@ -85,6 +94,9 @@ struct ExtractOptions {
     // Called with each file put in place, relative to the destination:
     // written true when it was written, false when it was found equal.
     std::function<void(const std::string& path, bool written)> filePlaced;
+    // Called for each folder that cannot be made and each file that cannot
+    // be written into the destination.
+    std::function<void(const OutputFailure&)> outputFailed;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain
