@@ -110,7 +110,11 @@ DestinationCheck CheckDestination(const std::string& destination, const std::vec
         check.sourcePath = report.path;
         break;
     }
-    if (!IsFolder(destination)) return check;
+    std::error_code notAFolder;
+    if (!IsFolder(destination, notAFolder)) {
+        check.notAFolder = notAFolder.message();
+        return check;
+    }
 
     // The import's own check, so status never calls a destination fine
     // that install refuses.

@@ -30,6 +30,7 @@ struct DifferingFile {
 
 struct DestinationCheck {
     DestinationState state = DestinationState::NotAFolder;
+    std::string notAFolder;             // with NotAFolder, the system's reason: "Not a directory"
     std::string link;                   // with Link, the first link met: "DATA", "DATA/SUB"
     std::optional<SourceId> firstSource; // the first source found, compared with when Complete or Incomplete
     std::string sourcePath;             // its image or disc root

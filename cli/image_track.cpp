@@ -1,6 +1,6 @@
 #include "image_track.h"
 
-#include <cstdio>
+#include "command_output.h"
 
 #include "sector_check.h"
 
@@ -9,10 +9,10 @@ namespace quarrow::cli {
 std::optional<DataTrack> FindAndReportTrack(const std::string& image) {
     DataTrackSearch search = FindDataTrack(image);
     if (!search.track) {
-        std::fprintf(stderr, "quarrow: %s\n", search.error.c_str());
+        Fail(search.error);
         return std::nullopt;
     }
-    for (const std::string& note : search.track->notes) std::fprintf(stderr, "quarrow: %s\n", note.c_str());
+    for (const std::string& note : search.track->notes) Fail(note);
     return std::move(search.track);
 }
 

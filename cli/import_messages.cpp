@@ -20,6 +20,11 @@ std::string DescribeFailure(ExtractResult result, const ImportReport& report) {
     return text;
 }
 
+std::string DescribeOutputFailure(const OutputFailure& failure) {
+    return (failure.folder ? "cannot create the folder '" : "cannot write '") + failure.path +
+           "': " + failure.error.message();
+}
+
 const char* DescribeSectorFault(SectorFault fault) {
     switch (fault) {
     case SectorFault::None: break;

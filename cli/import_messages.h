@@ -14,6 +14,10 @@ std::string DescribeSize(std::uint64_t bytes);
 // Why the import failed, with the space check's figures when it did not fit.
 std::string DescribeFailure(ExtractResult result, const ImportReport& report);
 
+// Where the destination refused and why, in the system's words, as cp
+// says it: "cannot create the folder 'ro/DATA': Read-only file system".
+std::string DescribeOutputFailure(const OutputFailure& failure);
+
 // Why a sector is damaged, in words: "its error codes cannot mend it".
 const char* DescribeSectorFault(SectorFault fault);
 

@@ -1,6 +1,5 @@
 #include "install_command.h"
 
-#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -54,9 +53,8 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
         return false;
     }
     if (track && track->ecmPacked) {
-        std::printf("%s was packed (ECM) without its sector codes: importing without checks of its sectors "
-                    "(the checksum of the whole stream is checked before anything is written)\n",
-                    source.path.c_str());
+        PrintLine(source.path + " was packed (ECM) without its sector codes: importing without checks of its sectors "
+                  "(the checksum of the whole stream is checked before anything is written)");
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;
@@ -66,9 +64,12 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
 }
 
 // Why the import failed; for damage, also where to learn more. Returns 1.
+// outputFailure: where the destination first refused, if it did.
 int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
-                 const std::optional<DataTrack>& track) {
-    Fail("import from " + source + " failed: " + DescribeFailure(result, report) +
+                 const std::optional<DataTrack>& track, const std::optional<OutputFailure>& outputFailure) {
+    const bool refused = outputFailure && (result == ExtractFolderFailed || result == ExtractWriteFailed);
+    Fail("import from " + source + " failed: " +
+         (refused ? DescribeOutputFailure(*outputFailure) : DescribeFailure(result, report)) +
          (track ? WhatWasTried(*track) : std::string()));
     if (result == ExtractSectorDamaged) {
         Fail(std::string("'") + kProgramName + " verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
@@ -87,18 +88,25 @@ int RunInstall(const Command& command) {
     // second run over a complete folder writes nothing.
     options.keepEqualFiles = true;
     PlacedFiles placed;
-    options.filePlaced = [&placed](const std::string&, bool written) { ++(written ? placed.written : placed.inPlace); };
+    // --verbose names each file written, not those found equal and left.
+    const bool listWritten = command.verbose;
+    options.filePlaced = [&placed, listWritten](const std::string& path, bool written) {
+        ++(written ? placed.written : placed.inPlace);
+        if (written && listWritten) PrintLine(path);
+    };
 
-    ProgressDisplay display(stdout, IsTerminal(stdout));
+    ProgressDisplay display(Output::Program(), IsTerminal(stderr));
     options.progress = [&display](const Progress& progress) { display.Show(progress); };
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
     ImportReport report;
+    // The first refusal is the one the result reports.
+    std::optional<OutputFailure> outputFailure;
+    options.outputFailed = [&outputFailure](const OutputFailure& failure) {
+        if (!outputFailure) outputFailure = failure;
+    };
     if (command.verbose) {
-        report.skipped = [&display](const SkippedEntry& entry) {
-            display.Finish();
-            PrintLine(DescribeSkip(entry));
-        };
+        report.skipped = [](const SkippedEntry& entry) { PrintLine(DescribeSkip(entry)); };
     }
 
     const InstallSource found = ResolveInstallSource(command.source);
@@ -117,8 +125,7 @@ int RunInstall(const Command& command) {
     const bool checked = command.verify && CanCheckSectors(found, track);
     if (checked) {
         options.checkSectors = true;
-        options.sectorFindings = [&display, &mended](const SectorFindings& findings) {
-            display.Finish();
+        options.sectorFindings = [&mended](const SectorFindings& findings) {
             PrintLine(DescribeSectorFindings(findings));
             if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);
         };
@@ -131,10 +138,10 @@ int RunInstall(const Command& command) {
         Fail("interrupted; the file being written was removed");
         return interrupt.ExitStatus();
     }
-    if (result != ExtractOk) return FailedImport(source, result, report, track);
+    if (result != ExtractOk) return FailedImport(source, result, report, track, outputFailure);
     PrintLine("DATA and FMV are now in " + AbsoluteFolder(options.destination) + ": " + placed.Describe());
     if (checked) {
-        std::printf("Every sector read was checked against its error codes; %s.\n", mended.Describe().c_str());
+        PrintLine("Every sector read was checked against its error codes; " + mended.Describe() + ".");
     }
     return 0;
 }

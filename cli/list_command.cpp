@@ -1,7 +1,6 @@
 #include "list_command.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,7 +9,6 @@
 #include "data_track.h"
 #include "image_track.h"
 #include "install_source.h"
-#include "shown_text.h"
 #include "text_columns.h"
 #include "tree_walker.h"
 
@@ -30,11 +28,14 @@ int RunList(const Command& command) {
     if (!reader) return Fail(image + ": " + ExtractResultMessage(ExtractCannotOpen));
     // Paths as the image names them (version suffix included), "/" between
     // levels; folders end in "/" and have no size.
-    const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
+    Output& output = Output::Program();
+    const ExtractResult result = WalkTree(*reader, [&output](const TreeEntry& entry) {
         const std::string size = entry.isDirectory ? "-" : std::to_string(entry.size);
-        WriteText(stdout, RightAligned(size, 12) + "  " + Shown(ListedPath(entry)) + "\n");
-        return WalkStep::Take;
+        output.Line(RightAligned(size, 12) + "  " + ListedPath(entry));
+        // Nobody reads the rest (a pipe into head closed).
+        return output.ResultClosed() ? WalkStep::Stop : WalkStep::Take;
     });
+    if (output.ResultClosed()) return 0;
     if (result != ExtractOk) return Fail(image + ": " + ExtractResultMessage(result) + WhatWasTried(*track));
     return 0;
 }

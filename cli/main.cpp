@@ -1,17 +1,18 @@
 // quarrow: the command-line front end over the same imports as the dialog.
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
+#include "command_output.h"
 #include "install_command.h"
 #include "list_command.h"
 #include "status_command.h"
 #include "verify_command.h"
 
-#ifdef _WIN32
 #include "terminal.h"
+
+#ifdef _WIN32
 #include "wide_arguments.h"
 #endif
 
@@ -19,17 +20,20 @@ namespace {
 
 int Run(const std::vector<std::string>& args) {
     using namespace quarrow::cli;
+    quarrow::IgnoreBrokenPipe();
+    Output& output = Output::Program();
     const Command command = ParseCommandLine(args);
     switch (command.action) {
-    case Action::Help: std::fputs(HelpText(command.helpTopic).c_str(), stdout); return 0;
-    case Action::Version: std::printf("quarrow %s\n", kVersion); return 0;
+    case Action::Help: output.Document(HelpText(command.helpTopic)); return 0;
+    case Action::Version: output.Line(std::string("quarrow ") + kVersion); return 0;
     case Action::Status: return RunStatus(command);
     case Action::Install: return RunInstall(command);
     case Action::List: return RunList(command);
     case Action::Verify: return RunVerify(command);
     case Action::UsageError: break;
     }
-    std::fprintf(stderr, "quarrow: %s\nTry '%s --help'.\n", command.error.c_str(), kProgramName);
+    output.Fail(command.error);
+    output.Message(std::string("Try '") + kProgramName + " --help'.");
     return 2;
 }
 
@@ -40,7 +44,7 @@ int wmain(int argc, wchar_t** argv) {
     quarrow::PrintUtf8ToConsole();
     const quarrow::cli::Utf8Arguments arguments = quarrow::cli::ArgumentsFromWide(argc, argv);
     if (!arguments.error.empty()) {
-        std::fprintf(stderr, "quarrow: %s\n", arguments.error.c_str());
+        quarrow::cli::Fail(arguments.error);
         return 2;
     }
     return Run(arguments.args);

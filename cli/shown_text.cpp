@@ -1,14 +1,20 @@
 #include "shown_text.h"
 
+#include <cstdio>
+
 namespace quarrow::cli {
 
-std::string Shown(std::string_view text) {
+namespace {
+
+std::string Escaped(std::string_view text, bool keepNewlines) {
     std::string shown;
     shown.reserve(text.size());
     char escaped[8];
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte == '\n') {
+        if (byte == '\n' && keepNewlines) {
+            shown += '\n';
+        } else if (byte == '\n') {
             shown += "\\n";
         } else if (byte == '\t') {
             shown += "\\t";
@@ -29,8 +35,14 @@ std::string Shown(std::string_view text) {
     return shown;
 }
 
-void WriteText(std::FILE* stream, std::string_view text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
+} // namespace
+
+std::string Shown(std::string_view text) {
+    return Escaped(text, false);
+}
+
+std::string ShownLines(std::string_view text) {
+    return Escaped(text, true);
 }
 
 } // namespace quarrow::cli

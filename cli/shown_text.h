@@ -3,7 +3,6 @@
 // newlines or escape sequences that would forge rows or hide them; text
 // output shows such characters escaped. The JSON output escapes them itself.
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -13,7 +12,7 @@ namespace quarrow::cli {
 // and C1 controls (U+0080 to U+009F) as \u0085; all else as it is.
 std::string Shown(std::string_view text);
 
-// Writes text whole, a NUL included, not up to the first NUL.
-void WriteText(std::FILE* stream, std::string_view text);
+// The same for a text of lines: its newlines are kept.
+std::string ShownLines(std::string_view text);
 
 } // namespace quarrow::cli

@@ -2,10 +2,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "command_output.h"
 #include "native_file.h"
 #include "shown_text.h"
 #include "source_words.h"
@@ -98,7 +98,7 @@ std::string Count(std::uint64_t count, const char* one, const char* many) {
 // One line on what the state means.
 std::string Detail(const DestinationCheck& check) {
     switch (check.state) {
-    case DestinationState::NotAFolder: return "there is no such folder";
+    case DestinationState::NotAFolder: return "it cannot be read as a folder: " + check.notAFolder;
     case DestinationState::Empty:
         return check.firstSource ? "" : "no source was found to import them from";
     case DestinationState::Link:
@@ -225,7 +225,12 @@ int RunStatus(const Command& command) {
     const DestinationCheck& check = destination.check;
     const std::string text = command.json ? StatusJson(reports, destination, command.verbose)
                                           : StatusText(reports, destination, command.verbose);
-    WriteText(stdout, text);
+    Output& output = Output::Program();
+    if (command.json) {
+        output.Document(text);
+    } else {
+        output.Lines(text);
+    }
     // --check: the exit status says whether the folder is complete.
     return command.check && check.state != DestinationState::Complete ? 1 : 0;
 }

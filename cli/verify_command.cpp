@@ -11,6 +11,7 @@
 #include "native_file.h"
 #include "interrupt.h"
 #include "progress_display.h"
+#include "shown_text.h"
 #include "terminal.h"
 #include "text_columns.h"
 #include "wanted_path.h"
@@ -71,11 +72,11 @@ const char* OwnerKey(OwnerKind kind) {
 std::string OwnerWords(const SectorOwner& owner) {
     switch (owner.kind) {
     case OwnerKind::File:
-    case OwnerKind::Folder: return owner.imported ? owner.path : owner.path + " (not imported)";
+    case OwnerKind::Folder: return owner.imported ? Shown(owner.path) : Shown(owner.path) + " (not imported)";
     case OwnerKind::Descriptors: return "volume descriptors";
     case OwnerKind::PathTables: return "path tables";
     }
-    return owner.path;
+    return Shown(owner.path);
 }
 
 const OwnerSpan* SpanOf(const VerifyResult& result, const VerifyFinding& finding) {
@@ -238,7 +239,7 @@ std::string Verdict(const VerifyResult& result) {
 } // namespace
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
-    const std::string text = "Image:   " + image + "\nLayout:  " + LayoutWords(result) + "\n";
+    const std::string text = "Image:   " + Shown(image) + "\nLayout:  " + LayoutWords(result) + "\n";
     if (result.ecmPacked) {
         const std::string codes = "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
                                   "nothing, so there is nothing to check its sectors by.\n";
@@ -309,7 +310,7 @@ std::string Member(const char* key, const Json& value) {
 
 } // namespace
 
-void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResult& result) {
+void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
     const Json head = {
         {"image", image},
@@ -328,14 +329,14 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
           {"unprotected", counts.unprotected}}},
         {"afterVolume", result.afterVolume},
     };
-    std::fputs("{\n", out);
-    for (const auto& [key, value] : head.items()) std::fprintf(out, "%s,\n", Member(key.c_str(), value).c_str());
+    out.Document("{\n");
+    for (const auto& [key, value] : head.items()) out.Document(Member(key.c_str(), value) + ",\n");
     // One finding at a time: a hundred thousand of them never make one
     // document in memory.
     if (result.findings.empty()) {
-        std::fputs("  \"findings\": [],\n", out);
+        out.Document("  \"findings\": [],\n");
     } else {
-        std::fputs("  \"findings\": [\n", out);
+        out.Document("  \"findings\": [\n");
         for (std::size_t i = 0; i < result.findings.size(); ++i) {
             std::string text = Dump(FindingJson(result, result.findings[i]), 2);
             std::string indented = "    ";
@@ -343,17 +344,19 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
                 indented += c;
                 if (c == '\n') indented += "    ";
             }
-            std::fprintf(out, "%s%s\n", indented.c_str(), i + 1 < result.findings.size() ? "," : "");
+            out.Document(indented + (i + 1 < result.findings.size() ? ",\n" : "\n"));
         }
-        std::fputs("  ],\n", out);
+        out.Document("  ],\n");
     }
-    std::fprintf(out, "%s\n}\n", Member("findingsLeftOut", result.findingsLeftOut).c_str());
+    out.Document(Member("findingsLeftOut", result.findingsLeftOut) + "\n}\n");
 }
 
 int RunVerify(const Command& command) {
-    // The bar only where a person watches, and never inside a JSON document.
-    const bool showBar = !command.json && IsTerminal(stdout);
-    ProgressDisplay display(stdout, true);
+    // The bar only where a person watches; it goes to stderr, so never
+    // into a JSON document.
+    Output& output = Output::Program();
+    const bool showBar = IsTerminal(stderr);
+    ProgressDisplay display(output, showBar);
     VerifyOptions options;
     if (showBar) {
         options.progress = [&display](const Progress& progress) { display.Show(progress); };
@@ -364,44 +367,36 @@ int RunVerify(const Command& command) {
     // gog and steam name the image status finds, as they do for install; a
     // folder is no image.
     const InstallSource found = ResolveImageSource(command.source);
-    if (!found.error.empty()) {
-        std::fprintf(stderr, "quarrow: %s\n", found.error.c_str());
-        return 1;
-    }
+    if (!found.error.empty()) return output.Fail(found.error);
     const std::string& image = found.path;
     if (found.isDisc) {
-        std::printf("%s is read through its files, which carry no sector codes: there is nothing to check\n",
-                    image.c_str());
+        output.Line(image + " is read through its files, which carry no sector codes: there is nothing to check");
         return 0;
     }
 
     options.imports = IsWantedPath;
     const VerifyResult result = VerifyImage(image, options);
     display.Finish();
-    for (const std::string& note : result.notes) std::fprintf(stderr, "quarrow: %s\n", note.c_str());
+    for (const std::string& note : result.notes) output.Fail(note);
     switch (result.status) {
     case VerifyStatus::Done: break;
-    case VerifyStatus::Stopped: std::fprintf(stderr, "quarrow: interrupted\n"); return interrupt.ExitStatus();
+    case VerifyStatus::Stopped: output.Fail("interrupted"); return interrupt.ExitStatus();
     case VerifyStatus::CannotOpen:
         if (!result.error.empty()) {
-            std::fprintf(stderr, "quarrow: %s\n", result.error.c_str());
-        } else {
-            std::fprintf(stderr, "quarrow: %s: %s\n", image.c_str(), ExtractResultMessage(ExtractCannotOpen));
+            return output.Fail(result.error);
         }
-        return 1;
+        return output.Fail(image + ": " + ExtractResultMessage(ExtractCannotOpen));
     case VerifyStatus::ReadFailed:
-        std::fprintf(stderr, "quarrow: %s: reading the image failed\n", image.c_str());
-        return 1;
+        return output.Fail(image + ": reading the image failed");
     }
     if (!result.recognised) {
         // Neither sectors nor a volume descriptor: nothing says this is a disc image.
-        std::fprintf(stderr, "quarrow: %s: no disc image%s\n", image.c_str(), WhatWasTried(false).c_str());
-        return 1;
+        return output.Fail(image + ": no disc image" + WhatWasTried(false));
     }
     if (command.json) {
-        WriteVerifyJson(stdout, image, result);
+        WriteVerifyJson(output, image, result);
     } else {
-        std::fputs(VerifyText(image, result).c_str(), stdout);
+        output.Lines(VerifyText(image, result));
     }
     return ExitStatus(result);
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "command_line.h"
+#include "command_output.h"
 #include "image_verify.h"
 
 namespace quarrow::cli {
@@ -16,6 +16,6 @@ int RunVerify(const Command& command);
 
 // What RunVerify prints for a finished check (status Done).
 std::string VerifyText(const std::string& image, const VerifyResult& result);
-void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResult& result);
+void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& result);
 
 } // namespace quarrow::cli

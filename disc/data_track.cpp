@@ -1,5 +1,6 @@
 #include "data_track.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -42,12 +43,19 @@ DataTrackSearch FindDataTrack(const std::string& imagePath) {
     DataTrackSearch search;
     std::error_code error;
     const std::filesystem::path native = NativePath(imagePath);
-    const std::uint64_t size = std::filesystem::is_regular_file(native, error) && !error
-                                   ? std::filesystem::file_size(native, error)
-                                   : 0;
+    const bool regular = std::filesystem::is_regular_file(native, error);
+    const std::uint64_t size = regular ? std::filesystem::file_size(native, error) : 0;
+    if (!regular && !error) {
+        std::error_code ignored;
+        error = std::make_error_code(std::filesystem::is_directory(native, ignored) ? std::errc::is_a_directory
+                                                                                   : std::errc::invalid_argument);
+    }
+    errno = 0;
     const OwnedFile file(error ? nullptr : OpenFile(imagePath, "rb"));
-    if (!file || !std::filesystem::is_regular_file(native, error)) {
-        search.error = imagePath + " cannot be opened";
+    if (!file && !error) error.assign(errno != 0 ? errno : EIO, std::generic_category());
+    if (!file) {
+        // The system's reason, as cp gives it: "No such file or directory".
+        search.error = imagePath + " cannot be opened: " + error.message();
         return search;
     }
 

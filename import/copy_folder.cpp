@@ -13,16 +13,29 @@ namespace {
 constexpr std::size_t kCopyChunk = 1024 * 1024;
 
 // Puts the file in place; a folder of its name cannot be replaced.
-ExtractResult Commit(OutputFile& output, const std::string& target) {
-    if (output.Commit()) return ExtractOk;
-    return IsFolder(target) ? ExtractFolderInTheWay : ExtractWriteFailed;
-}
-
 } // namespace
 
+ExtractResult FolderCopy::Commit(OutputFile& output, const std::string& target) const {
+    if (output.Commit()) return ExtractOk;
+    return IsFolder(target) ? ExtractFolderInTheWay : WriteFailed(target, output.Error());
+}
+
+ExtractResult FolderCopy::WriteFailed(const std::string& target, const std::error_code& error) const {
+    if (m_failed) m_failed({target, false, error});
+    return ExtractWriteFailed;
+}
+
+bool FolderCopy::MakeOrReport(const std::string& target) const {
+    std::error_code error;
+    if (MakeFolder(target, error) != FolderStatus::Failed) return true;
+    if (m_failed) m_failed({target, true, error});
+    return false;
+}
+
 FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, FolderWalk::SkipReport skipped,
-                       InputOpener open)
+                       InputOpener open, std::function<void(const OutputFailure&)> failed)
     : m_destination(std::move(destination)),
+      m_failed(std::move(failed)),
       m_progress(progress),
       m_skipped(skipped),
       m_open(std::move(open)),
@@ -31,7 +44,7 @@ FolderCopy::FolderCopy(std::string destination, ProgressReporter& progress, Fold
 ExtractResult FolderCopy::Copy(const std::string& folder, const std::string& name, const std::string& shownName) {
     m_topFolderFailed = false;
     if (folder.empty()) {
-        if (MakeFolder(JoinPath(m_destination, name)) != FolderStatus::Failed) return ExtractOk;
+        if (MakeOrReport(JoinPath(m_destination, name))) return ExtractOk;
         m_failures.Note(ExtractFolderFailed);
         return ExtractFolderFailed;
     }
@@ -43,7 +56,7 @@ bool FolderCopy::Visit(const FolderEntry& entry) {
     if (m_progress.StopRequested()) return false;
     const std::string target = JoinPath(m_destination, entry.relativePath);
     if (entry.isFolder) {
-        if (MakeFolder(target) == FolderStatus::Failed) {
+        if (!MakeOrReport(target)) {
             m_failures.Note(ExtractFolderFailed);
             // Nothing of this tree can be written: the walk ends here.
             if (entry.relativePath.find(kPathSeparator) == std::string::npos) {
@@ -107,10 +120,10 @@ std::optional<ExtractResult> FolderCopy::KeepIfEqual(std::unique_ptr<InputFile>&
 
 ExtractResult FolderCopy::WriteOneFile(InputFile& input, const FolderEntry& entry, const std::string& target) {
     OutputFile output;
-    if (!output.Open(target)) return ExtractWriteFailed;
+    if (!output.Open(target)) return WriteFailed(target, output.Error());
     if (input.Descriptor() >= 0) {
         const int outputDescriptor = output.Descriptor();
-        if (outputDescriptor < 0) return ExtractWriteFailed;
+        if (outputDescriptor < 0) return WriteFailed(target, std::make_error_code(std::errc::io_error));
         const KernelCopy copied = CopyInKernel(
             input.Descriptor(), outputDescriptor, entry.size, kCopyChunk, [this] { return m_progress.StopRequested(); },
             [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
@@ -122,7 +135,7 @@ ExtractResult FolderCopy::WriteOneFile(InputFile& input, const FolderEntry& entr
         }
         case KernelCopy::Stopped: return ExtractStopped;
         case KernelCopy::ReadFailed: return ExtractReadFailed;
-        case KernelCopy::WriteFailed: return ExtractWriteFailed;
+        case KernelCopy::WriteFailed: return WriteFailed(target, std::make_error_code(std::errc::io_error));
         case KernelCopy::NotPossible: break; // nothing copied: through memory below
         }
     }
@@ -132,7 +145,7 @@ ExtractResult FolderCopy::WriteOneFile(InputFile& input, const FolderEntry& entr
         const std::int64_t got = input.Read(m_buffer.data(), m_buffer.size());
         if (got < 0) return ExtractReadFailed;
         if (got == 0) break;
-        if (!output.Write(m_buffer.data(), static_cast<std::size_t>(got))) return ExtractWriteFailed;
+        if (!output.Write(m_buffer.data(), static_cast<std::size_t>(got))) return WriteFailed(target, output.Error());
         m_progress.Advance(static_cast<std::uint64_t>(got));
     }
     const ExtractResult committed = Commit(output, target);

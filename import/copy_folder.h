@@ -12,6 +12,7 @@
 #include "folder_reading.h"
 #include "folder_walk.h"
 #include "iso_extract.h"
+#include "output_file.h"
 #include "progress_reporter.h"
 
 namespace quarrow {
@@ -21,7 +22,7 @@ namespace quarrow {
 class FolderCopy {
 public:
     FolderCopy(std::string destination, ProgressReporter& progress, FolderWalk::SkipReport skipped = {},
-               InputOpener open = OpenInputFile);
+               InputOpener open = OpenInputFile, std::function<void(const OutputFailure&)> failed = {});
 
     // Copies folder (UTF-8; empty for none) to destination/name
     // with everything below it; shownName is how progress and skip reports
@@ -45,8 +46,13 @@ private:
     std::optional<ExtractResult> KeepIfEqual(std::unique_ptr<InputFile>& input, const FolderEntry& entry,
                                              const std::string& target);
     ExtractResult WriteOneFile(InputFile& input, const FolderEntry& entry, const std::string& target);
+    ExtractResult Commit(OutputFile& output, const std::string& target) const;
+    ExtractResult WriteFailed(const std::string& target, const std::error_code& error) const;
+    // Makes or reuses the folder; reports why it cannot.
+    bool MakeOrReport(const std::string& target) const;
 
     std::string m_destination;
+    std::function<void(const OutputFailure&)> m_failed;
     ProgressReporter& m_progress;
     FolderWalk::SkipReport m_skipped;
     InputOpener m_open;

@@ -225,7 +225,7 @@ ExtractResult ImportDisc(const std::string& discRoot, const ExtractOptions& opti
 
     ProgressReporter progress(options);
     progress.AddToTotal(room.Bytes());
-    FolderCopy copy(options.destination, progress, report.skipped, open);
+    FolderCopy copy(options.destination, progress, report.skipped, open, options.outputFailed);
     for (const std::string& folder : written) copy.Avoid(folder);
     for (const DiscFolder& folder : folders) {
         const ExtractResult copied = copy.Copy(folder.path, folder.name, folder.shownName);

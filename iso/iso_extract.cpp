@@ -84,13 +84,13 @@ public:
             }
         }
         OutputFile output;
-        if (!output.Open(outputPath)) return ExtractWriteFailed;
+        if (!output.Open(outputPath)) return WriteFailed(outputPath, output);
 
         for (const FileExtent& extent : extents) {
             const ExtractResult copied = CopyExtent(extent, output);
             if (copied != ExtractOk) {
                 m_reader.TakeSectorChecks();
-                return copied;
+                return copied == ExtractWriteFailed ? WriteFailed(outputPath, output) : copied;
             }
         }
         // A file with a sector beyond mending is not put in place.
@@ -99,7 +99,7 @@ public:
             Report(shownPath, checks);
             return ExtractSectorDamaged;
         }
-        if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : ExtractWriteFailed;
+        if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : WriteFailed(outputPath, output);
         Report(shownPath, checks);
         m_progress.Placed(shownPath, true);
         return ExtractOk;
@@ -143,6 +143,11 @@ private:
         return Kept::Differs;
     }
 
+    ExtractResult WriteFailed(const std::string& path, const OutputFile& output) const {
+        if (m_options.outputFailed) m_options.outputFailed({path, false, output.Error()});
+        return ExtractWriteFailed;
+    }
+
     void Report(const std::string& path, const SectorChecks& checks, FindingsOf of = FindingsOf::File) const {
         if ((checks.mended != 0 || checks.damaged != 0) && m_options.sectorFindings) {
             m_options.sectorFindings({path, checks, of});
@@ -179,7 +184,9 @@ private:
         const std::string target = JoinPath(m_options.destination, entry.relativePath);
 
         if (entry.isDirectory) {
-            if (MakeFolder(target) != FolderStatus::Failed) return WalkStep::Take;
+            std::error_code error;
+            if (MakeFolder(target, error) != FolderStatus::Failed) return WalkStep::Take;
+            if (m_options.outputFailed) m_options.outputFailed({target, true, error});
             m_failures.Note(ExtractFolderFailed);
             return WalkStep::Skip; // nothing below it could be written
         }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "file_reader.h"
 #include "progress.h"
@@ -57,6 +58,14 @@ struct SectorFindings {
     FindingsOf of = FindingsOf::File;
 };
 
+// Where the destination refused a write, and the system's reason: what
+// ExtractFolderFailed and ExtractWriteFailed leave out.
+struct OutputFailure {
+    std::string path; // the folder or file, as the destination joined with its relative path
+    bool folder = false;
+    std::error_code error;
+};
+
 struct ExtractOptions {
     // Folder that stands for the image's root directory (UTF-8).
     std::string destination = ".";
@@ -89,6 +98,9 @@ struct ExtractOptions {
     // Called with each wanted record passed over as no file, a Rock Ridge
     // symbolic link or device, named as the image names it: "FMV/LINK.;1".
     std::function<void(const std::string&)> notAFile;
+    // Called for each folder that cannot be made and each file that cannot
+    // be written into the destination.
+    std::function<void(const OutputFailure&)> outputFailed;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

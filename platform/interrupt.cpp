@@ -3,6 +3,7 @@
 #include <atomic>
 
 #ifdef _WIN32
+#include <signal.h>
 #include <windows.h>
 #else
 #include <signal.h>
@@ -11,9 +12,11 @@
 namespace quarrow {
 namespace {
 
-enum Request : int { kNone, kInterrupted, kClosing };
+// kNone, kClosing, or the number of the signal that asked (Ctrl-C's SIGINT
+// on Windows too). Written by a signal handler or the console's handler
+// thread.
+enum Request : int { kNone = 0, kClosing = -1 };
 
-// Written by a signal handler or the console's handler thread.
 std::atomic<int> g_request{kNone};
 static_assert(std::atomic<int>::is_always_lock_free);
 
@@ -25,7 +28,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     case CTRL_BREAK_EVENT: {
         int none = kNone;
         // The second press goes on to the default handler, which ends the program.
-        return g_request.compare_exchange_strong(none, kInterrupted) ? TRUE : FALSE;
+        return g_request.compare_exchange_strong(none, SIGINT) ? TRUE : FALSE;
     }
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
@@ -47,7 +50,8 @@ struct sigaction g_previousInt;
 struct sigaction g_previousTerm;
 
 extern "C" void OnSignal(int signalNumber) {
-    if (g_request.exchange(kInterrupted) != kNone) {
+    int none = kNone;
+    if (!g_request.compare_exchange_strong(none, signalNumber)) {
         // Asked twice: end now, as if nothing had caught the signal.
         signal(signalNumber, SIG_DFL);
         raise(signalNumber);
@@ -88,7 +92,10 @@ bool InterruptCatcher::Requested() const {
 }
 
 int InterruptCatcher::ExitStatus() const {
-    return g_request == kClosing ? 1 : 130;
+    const int request = g_request;
+    // As a shell reports a program a signal ended: 130 for Ctrl-C, 143 for
+    // SIGTERM.
+    return request == kClosing ? 1 : 128 + request;
 }
 
 } // namespace quarrow

@@ -16,8 +16,8 @@ public:
 
     // True once a signal or event came; safe to poll from any thread.
     bool Requested() const;
-    // The exit status after a stop: 130 for Ctrl-C and SIGTERM, 1 when the
-    // console window is being closed.
+    // The exit status after a stop: 128 and the signal's number (130 for
+    // Ctrl-C, 143 for SIGTERM), 1 when the console window is being closed.
     int ExitStatus() const;
 };
 

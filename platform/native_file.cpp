@@ -278,27 +278,33 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
     return out;
 }
 
-std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken) {
-    taken = false;
+std::FILE* CreateNewFile(const std::string& utf8Path, std::error_code& error) {
+    error.clear();
 #ifdef _WIN32
     int fd = -1;
-    const errno_t error = _wsopen_s(&fd, NativePath(utf8Path).c_str(),
-                                    _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
-                                    _S_IREAD | _S_IWRITE);
-    if (error != 0) {
-        taken = error == EEXIST;
+    const errno_t opened = _wsopen_s(&fd, NativePath(utf8Path).c_str(),
+                                     _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _SH_DENYNO,
+                                     _S_IREAD | _S_IWRITE);
+    if (opened != 0) {
+        error.assign(opened, std::generic_category());
         return nullptr;
     }
     std::FILE* file = _fdopen(fd, "wb");
-    if (file == nullptr) _close(fd);
+    if (file == nullptr) {
+        error.assign(errno, std::generic_category());
+        _close(fd);
+    }
 #else
     const int fd = ::open(utf8Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        taken = errno == EEXIST;
+        error.assign(errno, std::generic_category());
         return nullptr;
     }
     std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) ::close(fd);
+    if (file == nullptr) {
+        error.assign(errno, std::generic_category());
+        ::close(fd);
+    }
 #endif
     if (file == nullptr) RemoveFileQuietly(utf8Path);
     return file;
@@ -356,9 +362,15 @@ bool FileLength(std::FILE* file, std::uint64_t& length) {
 
 FolderStatus MakeFolder(const std::string& utf8Path) {
     std::error_code error;
+    return MakeFolder(utf8Path, error);
+}
+
+FolderStatus MakeFolder(const std::string& utf8Path, std::error_code& error) {
     const fs::path path = NativePath(utf8Path);
     if (fs::create_directory(path, error)) return FolderStatus::Created;
     if (!error && fs::is_directory(path, error)) return FolderStatus::Existed;
+    // create_directory reports no error for a file in the way.
+    if (!error) error = std::make_error_code(std::errc::file_exists);
     return FolderStatus::Failed;
 }
 
@@ -367,8 +379,23 @@ bool IsFolder(const std::string& utf8Path) {
     return fs::is_directory(NativePath(utf8Path), error);
 }
 
+bool IsFolder(const std::string& utf8Path, std::error_code& error) {
+    const fs::file_status status = fs::status(NativePath(utf8Path), error);
+    if (status.type() == fs::file_type::directory) return true;
+    if (!error) {
+        error = std::make_error_code(status.type() == fs::file_type::not_found ? std::errc::no_such_file_or_directory
+                                                                              : std::errc::not_a_directory);
+    }
+    return false;
+}
+
 bool ReplaceFile(const std::string& from, const std::string& to) {
     std::error_code error;
+    return ReplaceFile(from, to, error);
+}
+
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error) {
+    error.clear();
     fs::rename(NativePath(from), NativePath(to), error);
 #ifdef _WIN32
     // Windows refuses to replace a file for a moment while someone else

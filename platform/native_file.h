@@ -78,7 +78,7 @@ SmallFile ReadSmallFile(const std::string& utf8Path, std::size_t maxBytes, std::
 // under that name, a link included (which is never followed): O_EXCL on
 // POSIX, CREATE_NEW on Windows. On failure, taken says whether the name was
 // in use (another name may do) rather than the folder refusing the file.
-std::FILE* CreateNewFile(const std::string& utf8Path, bool& taken);
+std::FILE* CreateNewFile(const std::string& utf8Path, std::error_code& error);
 // Positions a stream anywhere in a file larger than 2 GiB. True on success.
 bool SeekFile(std::FILE* file, std::uint64_t position);
 // Reads up to count bytes from position on, past the stream's buffer: one
@@ -94,10 +94,16 @@ bool FileLength(std::FILE* file, std::uint64_t& length);
 enum class FolderStatus { Created, Existed, Failed };
 // Creates one folder; an existing folder is reused, an existing file is a failure.
 FolderStatus MakeFolder(const std::string& utf8Path);
+// The same, with the system's reason for a failure in error.
+FolderStatus MakeFolder(const std::string& utf8Path, std::error_code& error);
 bool IsFolder(const std::string& utf8Path);
+// The same; when it is not, the system's reason in error ("Not a
+// directory" for a file, "No such file or directory").
+bool IsFolder(const std::string& utf8Path, std::error_code& error);
 
 // Moves from over to, replacing a file that is there.
 bool ReplaceFile(const std::string& from, const std::string& to);
+bool ReplaceFile(const std::string& from, const std::string& to, std::error_code& error);
 void RemoveFileQuietly(const std::string& utf8Path);
 
 } // namespace quarrow

@@ -1,5 +1,6 @@
 #include "output_file.h"
 
+#include <cerrno>
 #include <random>
 
 #include "native_file.h"
@@ -43,8 +44,7 @@ bool OutputFile::Open(const std::string& targetPath) {
     Discard();
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         const std::string candidate = TemporaryPathFor(targetPath, m_tokens());
-        bool taken = false;
-        m_file = CreateNewFile(candidate, taken);
+        m_file = CreateNewFile(candidate, m_error);
         if (m_file != nullptr) {
             // The copies hand over blocks of up to a megabyte; a stream
             // buffer of its own would only split each into two writes.
@@ -53,13 +53,17 @@ bool OutputFile::Open(const std::string& targetPath) {
             m_temporaryPath = candidate;
             return true;
         }
-        if (!taken) return false; // no folder, no room, no right: another name will not help
+        if (m_error != std::errc::file_exists) return false; // no folder, no room, no right: another name will not help
     }
     return false;
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {
-    return m_file != nullptr && std::fwrite(data, 1, size, m_file) == size;
+    if (m_file == nullptr) return false;
+    errno = 0;
+    if (std::fwrite(data, 1, size, m_file) == size) return true;
+    m_error.assign(errno != 0 ? errno : EIO, std::generic_category());
+    return false;
 }
 
 int OutputFile::Descriptor() {
@@ -73,10 +77,12 @@ int OutputFile::Descriptor() {
 
 bool OutputFile::Commit() {
     if (m_file == nullptr) return false;
+    errno = 0;
     const bool flushed = std::fflush(m_file) == 0 && !std::ferror(m_file);
     const bool closed = std::fclose(m_file) == 0;
+    if (!flushed || !closed) m_error.assign(errno != 0 ? errno : EIO, std::generic_category());
     m_file = nullptr;
-    if (!flushed || !closed || !ReplaceFile(m_temporaryPath, m_targetPath)) {
+    if (!flushed || !closed || !ReplaceFile(m_temporaryPath, m_targetPath, m_error)) {
         RemoveFileQuietly(m_temporaryPath);
         m_temporaryPath.clear();
         return false;

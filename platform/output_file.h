@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <system_error>
 
 namespace quarrow {
 
@@ -35,6 +36,8 @@ public:
     int Descriptor();
     bool Commit();
     void Discard();
+    // The system's reason why Open, Write or Commit last failed.
+    const std::error_code& Error() const { return m_error; }
 
     // The temporary name for targetPath with a given token:
     // ".quarrow-" and 16 hex digits ".part", in the target's folder.
@@ -47,6 +50,7 @@ private:
     std::FILE* m_file = nullptr;
     std::string m_targetPath;
     std::string m_temporaryPath;
+    std::error_code m_error;
 };
 
 } // namespace quarrow

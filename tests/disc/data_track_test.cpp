@@ -261,8 +261,8 @@ const HostileCase kHostileCases[] = {
      "game.ccd", "twice"},
     {"CcdNegativeIndex", [] { return Ccd("[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=-5\n"); }, "game.ccd", "outside the disc"},
     {"CcdWithoutItsImage", [] { return Tree{{"game.ccd", Text(CloneCdDescriptor(1, 30))}}; }, "game.ccd", "game.img"},
-    {"MissingImage", [] { return Tree{}; }, "GAME.GOG", "cannot be opened"},
-    {"Folder", [] { return Tree{{"GAME.GOG/", {}}}; }, "GAME.GOG", "cannot be opened"},
+    {"MissingImage", [] { return Tree{}; }, "GAME.GOG", "cannot be opened: No such file or directory"},
+    {"Folder", [] { return Tree{{"GAME.GOG/", {}}}; }, "GAME.GOG", "cannot be opened: Is a directory"},
 };
 
 class HostileDescriptor : public ::testing::TestWithParam<HostileCase> {};

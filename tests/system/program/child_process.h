@@ -22,19 +22,16 @@ public:
     // Starts program with args in folder cwd, stdout and stderr into files.
     ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
                  const std::string& outPath, const std::string& errPath) {
-        std::vector<std::string> argv = {program};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> pointers;
-        for (std::string& arg : argv) pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0) m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        Spawn(program, args, cwd, errPath, [&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        });
+    }
+    // The same with stdout the descriptor outDescriptor of this process.
+    ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+                 int outDescriptor, const std::string& errPath) {
+        Spawn(program, args, cwd, errPath, [&](posix_spawn_file_actions_t& actions) {
+            posix_spawn_file_actions_adddup2(&actions, outDescriptor, 1);
+        });
     }
     ~ChildProcess() {
         if (m_pid > 0 && !m_ended) {
@@ -70,6 +67,24 @@ public:
     int ExitCode() const { return m_exitCode; }
 
 private:
+    template <typename SetOut>
+    void Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& cwd,
+               const std::string& errPath, SetOut setOut) {
+        std::vector<std::string> argv = {program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (std::string& arg : argv) pointers.push_back(arg.data());
+        pointers.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        setOut(actions);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, pointers.data(), environ) != 0) m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
     pid_t m_pid = -1;
     bool m_ended = false;
     int m_exitCode = -1;

@@ -125,20 +125,74 @@ TEST_F(CommandLine, InstallWithoutDestUsesTheCurrentFolder) {
     EXPECT_EQ(SnapshotTree(Dest()), kImported);
 }
 
-TEST_F(CommandLine, InstallPrintsALinePerFileWhenNotOnATerminal) {
-    const RunResult run = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::vector<std::string> lines = Lines(run.out);
+TEST_F(CommandLine, InstallListsTheFilesOnlyWhenVerbose) {
+    const RunResult verbose =
+        Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest(), "--verbose"}, m_dir.Path());
+    ASSERT_EQ(verbose.exitCode, 0) << verbose.err;
+    const std::vector<std::string> lines = Lines(verbose.out);
     for (const char* file : {"DATA/CRED1.PCX", "DATA/SUB/MAP.DAT", "FMV/INTRO.AVI"}) {
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                                 [&](const std::string& line) { return line.find(file) != std::string::npos; }),
                   1)
-            << file << " in:\n" << run.out;
+            << file << " in:\n" << verbose.out;
     }
     for (const char* skipped : {"SAVE.DAT", "X.DAT", "README"}) {
-        EXPECT_EQ(run.out.find(skipped), std::string::npos) << skipped << " in:\n" << run.out;
+        EXPECT_EQ(verbose.out.find(skipped), std::string::npos) << skipped << " in:\n" << verbose.out;
     }
-    EXPECT_EQ(run.out.find('\r'), std::string::npos) << "a progress bar where no terminal is";
+
+    // Quiet otherwise: the result alone, and no bar where no terminal is.
+    std::filesystem::remove_all(Dest());
+    std::filesystem::create_directory(Dest());
+    const RunResult quiet = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
+    ASSERT_EQ(quiet.exitCode, 0) << quiet.err;
+    EXPECT_NE(quiet.out.find("DATA and FMV are now in"), std::string::npos) << quiet.out;
+    for (const char* file : {"CRED1.PCX", "MAP.DAT", "INTRO.AVI"}) {
+        EXPECT_EQ(quiet.out.find(file), std::string::npos) << file << " in:\n" << quiet.out;
+    }
+    EXPECT_EQ(quiet.err, "");
+    for (const RunResult* run : {&verbose, &quiet}) {
+        EXPECT_EQ(run->out.find('\r'), std::string::npos) << "a progress bar where no terminal is";
+        EXPECT_EQ(run->err.find('\r'), std::string::npos) << "a progress bar where no terminal is";
+    }
+}
+
+// Runs quarrow with stdout a pipe whose reader is already gone, as after
+// "| head" has read its lines: each write fails with EPIPE, or, unless the
+// program ignores it, raises SIGPIPE. The exit status as a shell gives it.
+int QuarrowIntoAClosedPipe(const std::vector<std::string>& args, const std::string& cwd, const std::string& errPath) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return -1;
+    close(pipeEnds[0]);
+    ChildProcess quarrow(QUARROW_CLI, args, cwd, pipeEnds[1], errPath);
+    close(pipeEnds[1]);
+    if (!quarrow.Started() || !quarrow.WaitForEnd(std::chrono::seconds(60))) return -1;
+    return quarrow.ExitCode();
+}
+
+TEST_F(CommandLine, AClosedStdoutEndsTheProgramCleanly) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+    };
+    const Case cases[] = {
+        {"install", {"install", "GAME.GOG", "--dest", Dest()}},
+        {"install --verbose", {"install", "GAME.GOG", "--dest", Dest(), "--verbose"}},
+        {"list", {"list", "GAME.GOG"}},
+        {"verify", {"verify", "GAME.GOG"}},
+        {"status", {"status", "--dest", Dest()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(Dest());
+        std::filesystem::create_directory(Dest());
+        EXPECT_EQ(QuarrowIntoAClosedPipe(c.args, m_dir.Path(), m_dir / "err.txt"), 0) << "141 is SIGPIPE";
+        const Bytes err = ReadBytes(m_dir / "err.txt");
+        EXPECT_EQ(std::string(err.begin(), err.end()), "");
+        // The import itself is not cut short by a reader that went away.
+        if (c.args[0] == "install") {
+            EXPECT_EQ(SnapshotTree(Dest()), kImported);
+        }
+    }
 }
 
 TEST_F(CommandLine, FailedInstallSaysWhyOnOneLine) {
@@ -260,7 +314,7 @@ TEST_F(CommandLine, SignalInTheMiddleOfAFileStopsAndRemovesIt) {
         ASSERT_TRUE(quarrow.Signal(signalNumber));
         ASSERT_TRUE(quarrow.WaitForEnd(std::chrono::seconds(60)));
 
-        EXPECT_EQ(quarrow.ExitCode(), 130);
+        EXPECT_EQ(quarrow.ExitCode(), 128 + signalNumber) << "130 for Ctrl-C, 143 for SIGTERM";
         const Bytes err = ReadBytes(m_dir / "err.txt");
         EXPECT_NE(std::string(err.begin(), err.end()).find("interrupted"), std::string::npos);
         // The finished file stays; the one cut short is neither in place nor left beside it.

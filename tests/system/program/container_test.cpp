@@ -366,6 +366,49 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
     }
 }
 
+// A cue sheet's names reach the terminal escaped, in its errors and in its
+// notes alike: an escape sequence or a newline in a name could clear the
+// screen or forge a line.
+TEST(ContainerNames, ControlCharactersInACueSheetAreShownEscaped) {
+    ScratchDir scratch("quarrow-container");
+    const std::string sheet = "two\nlines.cue";
+    const std::string shownSheet = "two\\nlines.cue";
+    std::filesystem::create_directory(scratch / "dest");
+    struct Case {
+        const char* name;
+        Tree files;
+        const char* command;
+        int exitCode;
+        std::string shown; // what stderr must hold
+    };
+    const Case cases[] = {
+        {"MissingFile", {{sheet, Text(Sheet("\x1b[2Jgone.bin", "MODE1/2352"))}}, "install", 1,
+         "the cue sheet " + shownSheet + " names \"\\x1B[2Jgone.bin\""},
+        {"MissingFileListed", {{sheet, Text(Sheet("\x1b[2Jgone.bin", "MODE1/2352"))}}, "list", 1, "\\x1B[2Jgone.bin"},
+        {"MissingFileVerified", {{sheet, Text(Sheet("\x1b[2Jgone.bin", "MODE1/2352"))}}, "verify", 1,
+         "\\x1B[2Jgone.bin"},
+        // Found under another letter case: a note, and the import goes on.
+        {"NoteOfAnotherCase",
+         {{sheet, Text(Sheet("\x1b[2JGAME.BIN", "MODE1/2352"))}, {"\x1b[2Jgame.bin", Join(Raw(1), AudioSectors(kAudio))}},
+         "install", 0, "names \"\\x1B[2JGAME.BIN\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlantTree(scratch.Path(), c.files);
+        std::vector<std::string> args = {c.command, sheet};
+        if (std::string(c.command) == "install") args.insert(args.end(), {"--dest", "dest"});
+        const RunResult result = Quarrow(args, scratch.Path());
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+        EXPECT_EQ(result.err.find('\x1b'), std::string::npos) << result.err;
+        EXPECT_EQ(result.out.find('\x1b'), std::string::npos) << result.out;
+        EXPECT_NE(result.err.find(c.shown), std::string::npos) << result.err;
+        const std::vector<std::string> lines = Lines(result.err);
+        ASSERT_EQ(lines.size(), 1u) << "one line, not split by the name's newline:\n" << result.err;
+        EXPECT_EQ(lines[0].rfind("quarrow: ", 0), 0u) << result.err;
+        std::filesystem::remove(scratch / "\x1b[2Jgame.bin");
+    }
+}
+
 TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
     ScratchDir scratch("quarrow-container");
     WriteBytes(scratch / "game.bin.ecm", PackEcm(WrapRawMode1(Plain())));

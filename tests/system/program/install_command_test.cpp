@@ -53,6 +53,9 @@ protected:
     RunResult Install(const std::string& source, const std::string& dest) {
         return Quarrow({"install", m_dir / source, "--dest", dest}, m_dir.Path());
     }
+    RunResult InstallVerbose(const std::string& source, const std::string& dest) {
+        return Quarrow({"install", m_dir / source, "--dest", dest, "--verbose"}, m_dir.Path());
+    }
 
     ScratchDir m_dir{"quarrow-over"};
 };
@@ -72,9 +75,11 @@ TEST_F(InstallOver, ASecondRunWritesNothingAndAChangedFileIsWrittenAgain) {
         for (const auto& [path, inode] : Inodes(dest)) fs::last_write_time(dest + "/" + path, old);
         const std::map<std::string, ino_t> before = Inodes(dest);
 
-        run = Install(source, dest);
+        // --verbose names the files written: here none.
+        run = InstallVerbose(source, dest);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find(": 3 files already in place, 0 written"), std::string::npos) << run.out;
+        EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
         EXPECT_EQ(Inodes(dest), before);
         for (const auto& [path, inode] : before) EXPECT_EQ(fs::last_write_time(dest + "/" + path), old) << path;
         EXPECT_EQ(SnapshotTree(dest), kImported);
@@ -84,9 +89,11 @@ TEST_F(InstallOver, ASecondRunWritesNothingAndAChangedFileIsWrittenAgain) {
         changed[5] ^= 0xFF;
         WriteBytes(dest + "/DATA/SUB/MAP.DAT", changed);
         const std::map<std::string, ino_t> changedBefore = Inodes(dest);
-        run = Install(source, dest);
+        run = InstallVerbose(source, dest);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find(": 2 files already in place, 1 written"), std::string::npos) << run.out;
+        EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
+        EXPECT_NE(run.out.find("DATA/SUB/MAP.DAT\n"), std::string::npos) << run.out;
         EXPECT_EQ(SnapshotTree(dest), kImported);
         const std::map<std::string, ino_t> after = Inodes(dest);
         EXPECT_NE(after.at("DATA/SUB/MAP.DAT"), changedBefore.at("DATA/SUB/MAP.DAT"));

@@ -298,7 +298,7 @@ const UncomparedCase kUncompared[] = {
      "Not compared", "the GOG image cannot be listed: the image holds no ISO 9660"},
     {"SourceHoldsNoGame", BuildImage({{"OTHER/X.DAT;1", PatternBytes(40)}}), true, {{"FMV/", {}}}, "Not compared",
      "the GOG image cannot be listed: the source holds no files in DATA or FMV"},
-    {"NoSuchFolder", {}, false, {}, "Not a folder", "there is no such folder"},
+    {"NoSuchFolder", {}, false, {}, "Not a folder", "it cannot be read as a folder: No such file or directory"},
 };
 
 class StatusUncompared : public ::testing::TestWithParam<UncomparedCase> {};

@@ -329,7 +329,7 @@ TEST(VerifyCommand, SignalStopsTheCheck) {
         ASSERT_FALSE(quarrow.Ended()) << "the check ended before the signal";
         ASSERT_TRUE(quarrow.Signal(signalNumber));
         ASSERT_TRUE(quarrow.WaitForEnd(std::chrono::seconds(60)));
-        EXPECT_EQ(quarrow.ExitCode(), 130);
+        EXPECT_EQ(quarrow.ExitCode(), 128 + signalNumber) << "130 for Ctrl-C, 143 for SIGTERM";
         const Bytes err = ReadBytes(dir / "err.txt");
         EXPECT_EQ(std::string(err.begin(), err.end()), "quarrow: interrupted\n");
         EXPECT_EQ(ReadBytes(dir / "out.txt"), Bytes{});
