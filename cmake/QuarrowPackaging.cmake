@@ -23,11 +23,14 @@ else()
   # The manual page and the .deb's changelog, compressed as man and Debian
   # expect them; built with the program, so installing after a build of
   # quarrow alone finds them.
-  set(QUARROW_DEB_MAINTAINER "The Quarrow authors <quarrow@example.org>"
+  # The project's one address: the .deb's Maintainer, its changelog's
+  # signature and the copyright file's Upstream-Contact.
+  set(QUARROW_DEB_MAINTAINER "Quarrow developers <quarrow@users.noreply.github.com>"
     CACHE STRING "Maintainer of the .deb")
   # The build's date, or SOURCE_DATE_EPOCH's for a reproducible one.
   string(TIMESTAMP QUARROW_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   configure_file(packaging/debian/changelog.in ${CMAKE_BINARY_DIR}/docs/changelog @ONLY)
+  configure_file(packaging/debian/copyright ${CMAKE_BINARY_DIR}/docs/copyright @ONLY)
   set(man_page ${CMAKE_BINARY_DIR}/docs/quarrow.1.gz)
   set(changelog ${CMAKE_BINARY_DIR}/docs/changelog.gz)
   add_custom_command(
@@ -57,7 +60,7 @@ else()
   install(FILES LICENSE DESTINATION ${doc_dir} COMPONENT unix)
   install(FILES completions/_quarrow
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES packaging/debian/copyright ${changelog} DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  install(FILES ${CMAKE_BINARY_DIR}/docs/copyright ${changelog} DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
 endif()
 
 # Package names: quarrow-VERSION-win64.zip, -win32.zip (CMake's own names
@@ -67,12 +70,15 @@ if(WIN32)
   set(CPACK_GENERATOR ZIP)
 else()
   string(TOLOWER "${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}" CPACK_SYSTEM_NAME)
-  set(CPACK_GENERATOR TGZ)
-  # The .deb's dependencies come from dpkg-shlibdeps: where it is missing
-  # (not a Debian system), the .tar.gz alone is made.
+  # The .deb links the system's libstdc++, as Debian's packages do, and takes
+  # its dependencies from dpkg-shlibdeps; the .tar.gz, for every distribution,
+  # comes from the build with the runtime linked in. Without dpkg-shlibdeps
+  # (not a Debian system) a build makes the .tar.gz.
   find_program(QUARROW_DPKG_SHLIBDEPS dpkg-shlibdeps)
-  if(CMAKE_SYSTEM_NAME STREQUAL Linux AND QUARROW_DPKG_SHLIBDEPS)
-    list(APPEND CPACK_GENERATOR DEB)
+  if(CMAKE_SYSTEM_NAME STREQUAL Linux AND QUARROW_DPKG_SHLIBDEPS AND NOT QUARROW_STATIC_RUNTIME)
+    set(CPACK_GENERATOR DEB)
+  else()
+    set(CPACK_GENERATOR TGZ)
   endif()
 endif()
 set(CPACK_PACKAGE_NAME quarrow)

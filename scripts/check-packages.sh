@@ -8,8 +8,9 @@
 #   glibc_ceiling (Ubuntu 22.04's; SteamOS has a newer one); it prints the
 #   libraries and the newest glibc symbol version;
 # - the .deb installs with dpkg into a scratch root whose package database is
-#   this system's (so its dependencies are checked), the quarrow installed
-#   there prints its version, and lintian finds no error in it.
+#   this system's (so its dependencies are checked, libstdc++6 among them),
+#   the quarrow installed there prints its version, and lintian --pedantic
+#   finds no error, warning or pedantic tag in it.
 set -euo pipefail
 
 glibc_ceiling=2.35
@@ -61,6 +62,11 @@ check_deb() {
     *libc6*) ;;
     *) fail "its dependencies were not computed from the program (no libc6)" ;;
   esac
+  # As Debian's packages do, it uses the system's C++ runtime.
+  case "$depends" in
+    *libstdc++6*) ;;
+    *) fail "it does not depend on libstdc++6: its quarrow carries its own C++ runtime" ;;
+  esac
 
   # A scratch root with this system's package database: dpkg checks the
   # dependencies against it and installs as it would into /.
@@ -82,13 +88,13 @@ check_deb() {
     fail "the installed quarrow --version failed: $version"
   fi
 
-  # Warnings and notes are shown, errors fail.
-  if lintian --fail-on error --display-info "$package" >"$scratch/lintian.log" 2>&1; then
-    echo "$name: lintian finds no error"
+  # Errors and warnings fail, pedantic tags among them; notes are shown.
+  if lintian --pedantic --fail-on error,warning,pedantic --display-info "$package" >"$scratch/lintian.log" 2>&1; then
+    echo "$name: lintian --pedantic finds no error or warning"
     sed "s/^/$name: lintian: /" "$scratch/lintian.log"
   else
     cat "$scratch/lintian.log" >&2
-    fail "lintian finds errors"
+    fail "lintian --pedantic finds errors or warnings"
   fi
 }
 

@@ -36,11 +36,14 @@ echo "== Linux aarch64 (cross-built, unit tests under qemu)"
 cmake --workflow --preset arm64
 
 echo "== packages"
-# The Windows ZIPs came with their workflows; the native one needs only the
-# quarrow program of the release build.
-cmake --preset release >/dev/null
-cmake --build --preset release --target quarrow
-cpack --preset release
+# The Windows ZIPs came with their workflows; the native ones need only the
+# quarrow program: the tar.gz from the release build (the runtime linked in),
+# the .deb from release-deb (the system's libstdc++).
+for preset in release release-deb; do
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target quarrow
+  cpack --preset "$preset"
+done
 version=$(sed -n 's/^project(Quarrow VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 scripts/check-packages.sh build/packages/quarrow-"$version"-{win64.zip,win32.zip,linux-"$(uname -m)".tar.gz} \
   build/packages/quarrow_"$version"_"$(dpkg --print-architecture)".deb
