@@ -47,7 +47,8 @@
 //           a file of its own
 //   byte 2  audio sectors before the data track (Alcohol and Nero: any
 //           gives their writer's 20)
-//   byte 3  the track's address beyond them, in 7s (a bare file or ECM)
+//   byte 3  the track's address beyond them, in 7s (a bare file or ECM);
+//           for a cue sheet or CloneCD, low 2 bits: audio after the track, in 5s
 //   bytes 4-5  a header before a bare file's sectors (little-endian, below 8 KiB)
 //   then up to four runs of 8 bytes: target (bit 0: the descriptor, or the
 //   Nero chunk list, rather than the file of sectors; bit 1: position is
@@ -111,6 +112,7 @@ struct Plan {
     bool dao = false;
     bool ner5 = false;
     std::uint32_t audio = 0;
+    std::uint32_t audioAfter = 0; // a cue sheet's or CloneCD's audio track after the data track
     std::uint32_t extraAddress = 0;
     std::uint32_t header = 0;
 };
@@ -172,6 +174,7 @@ Plan ReadPlan(const std::uint8_t* data) {
         plan.header = 0;
         plan.extraAddress = 0;
     }
+    if (plan.kind == Kind::Cue || plan.kind == Kind::CloneCd) plan.audioAfter = (data[3] & 3) * 5u;
     return plan;
 }
 
@@ -281,24 +284,33 @@ const char* CueMode(const Plan& plan) {
 void BuildCue(const Plan& plan, const Bytes& track, Rip& rip) {
     const Bytes audio = Audio(plan.audio, false);
     rip.address = plan.audio;
+    const auto sectors = static_cast<std::uint32_t>(track.size() / StoredSectorSize(plan.stored));
+    // The audio track after the data track, in the data track's file.
+    const auto after = [&](int number, std::uint64_t dataFrame) {
+        if (plan.audioAfter == 0) return std::string();
+        return "  TRACK 0" + std::to_string(number) + " AUDIO\n    INDEX 01 " + Time(dataFrame + sectors) + "\n";
+    };
     const std::string bin = plan.otherCase ? "GAME.BIN" : "game.bin";
     std::string sheet;
     if (plan.audio != 0 && plan.audioApart) {
         rip.files["audio.bin"] = audio;
         sheet += "FILE \"audio.bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n";
-        sheet += "FILE \"" + bin + "\" BINARY\n  TRACK 02 " + CueMode(plan) + "\n    INDEX 01 00:00:00\n";
-        rip.files["game.bin"] = track;
+        sheet += "FILE \"" + bin + "\" BINARY\n  TRACK 02 " + CueMode(plan) + "\n    INDEX 01 00:00:00\n" + after(3, 0);
+        Bytes file = track;
+        Append(file, Audio(plan.audioAfter, false));
+        rip.files["game.bin"] = file;
     } else {
         sheet += "FILE \"" + bin + "\" BINARY\n";
         if (plan.audio != 0) {
             sheet += "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 " + std::string(CueMode(plan)) +
-                     "\n    INDEX 01 " + Time(plan.audio) + "\n";
+                     "\n    INDEX 01 " + Time(plan.audio) + "\n" + after(3, plan.audio);
             rip.trackStart = audio.size();
         } else {
-            sheet += "  TRACK 01 " + std::string(CueMode(plan)) + "\n    INDEX 01 00:00:00\n";
+            sheet += "  TRACK 01 " + std::string(CueMode(plan)) + "\n    INDEX 01 00:00:00\n" + after(2, 0);
         }
         Bytes file = audio;
         Append(file, track);
+        Append(file, Audio(plan.audioAfter, false));
         rip.files["game.bin"] = file;
     }
     rip.files["game.cue"] = Bytes(sheet.begin(), sheet.end());
@@ -313,12 +325,17 @@ void BuildCloneCd(const Plan& plan, const Bytes& track, Rip& rip) {
     rip.address = plan.audio;
     rip.trackStart = image.size();
     Append(image, track);
+    Append(image, Audio(plan.audioAfter, false));
     const int mode = (plan.mode == SectorMode::Mode1) != plan.lie ? 1 : 2;
     std::string ccd = "[CloneCD]\nVersion=3\n[Disc]\nTocEntries=" + std::to_string(plan.audio != 0 ? 5 : 4) +
                       "\nSessions=1\n";
     if (plan.audio != 0) ccd += "[TRACK 1]\nMODE=0\nINDEX 1=0\n[TRACK 2]\n";
     else ccd += "[TRACK 1]\n";
     ccd += "MODE=" + std::to_string(mode) + "\nINDEX 1=" + std::to_string(plan.audio) + "\n";
+    if (plan.audioAfter != 0) {
+        const std::uint64_t next = plan.audio + track.size() / kRawSectorSize;
+        ccd += "[TRACK " + std::to_string(plan.audio != 0 ? 3 : 2) + "]\nMODE=0\nINDEX 1=" + std::to_string(next) + "\n";
+    }
     const std::string stem = plan.otherCase ? "GAME" : "game";
     rip.files["game.img"] = image;
     rip.files[stem + ".ccd"] = Bytes(ccd.begin(), ccd.end());
@@ -658,7 +675,10 @@ bool WriteSeeds(const std::string& folder) {
         {3, 0x09, 12, 0, 0, 0},      // cue MODE1/2352 of Mode 2 sectors after audio
         {3 | 8, 0x84, 10, 0, 0, 0},  // cue MODE1/2048, audio in a file of its own, the name in capitals
         {3 | 16, 1, 0, 0, 0, 0},     // cue MODE2/2336
+        {3, 0, 0, 1, 0, 0},          // cue, an audio track after the data track
+        {3 | 8, 0, 0, 3, 0, 0},      // cue MODE1/2048, audio after
         {4, 0, 0, 0, 0, 0},          // CloneCD
+        {4, 0, 0, 2, 0, 0},          // CloneCD, audio after
         {4, 0x06, 8, 0, 0, 0},       // the .img named, GAME.CCD beside it
         {4, 0x09, 0, 0, 0, 0},       // CloneCD calling Mode 1 sectors Mode 2
         {5, 0, 0, 0, 0, 0},          // Alcohol, the .mds named
@@ -702,7 +722,16 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < kPlanBytes) return 0;
     const Plan plan = ReadPlan(data);
-    const Rip original = BuildRip(plan);
+    // Mutations mostly keep the plan and change the damage: the rips of
+    // recent plans are kept.
+    static std::map<std::vector<std::uint8_t>, Rip> rips;
+    const std::vector<std::uint8_t> key(data, data + kPlanBytes);
+    auto found = rips.find(key);
+    if (found == rips.end()) {
+        if (rips.size() >= 64) rips.clear();
+        found = rips.emplace(key, BuildRip(plan)).first;
+    }
+    const Rip& original = found->second;
     Rip rip = original;
     const Spoilt spoilt = Spoil(data, size, original, rip);
     if (Forged(plan, original, rip, spoilt)) return -1; // kept out of the corpus
@@ -724,7 +753,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const DataTrackSearch search = FindDataTrack(named);
     ExtractResult result = ExtractCannotOpen;
     if (search.track) {
-        if (search.track->start >= FileSizeOf(search.track->path)) Fail("a track found starts outside its file");
+        // An empty file is tried as a plain image from byte 0 on the chance.
+        const std::uint64_t fileSize = FileSizeOf(search.track->path);
+        if (fileSize != 0 && search.track->start >= fileSize) Fail("a track found starts outside its file");
         ExtractOptions options;
         options.destination = destination.string();
         options.checkSectors = HasSectorCodes(search.track->layout) && !search.track->ecmPacked;
@@ -754,6 +785,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    // A file spoilt past telling what it holds (a Nero image cut before its
+    // footer, read bare) is judged as what it now looks like.
+    const bool asWritten = search.track && (rip.ecm ? search.track->ecmPacked
+                                                    : search.track->layout.sectorSize == rip.storedSize);
+    if (!asWritten) return 0;
     if (UserDataChanged(original, rip, spoilt) && (rip.codes || rip.ecm) && Sound(verified)) {
         Fail("verify finds an image sound whose track changed; " + Describe(verified));
     }
