@@ -56,9 +56,6 @@
 //   little-endian), length (2 bytes), kind (0 xor, 1 set, 2 cut the file
 //   there, 3 the bytes that follow the run), value.
 
-#include <stdlib.h> // mkdtemp
-#include <unistd.h> // access
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +80,7 @@
 #include "name_lookup.h"
 #include "sector_check.h"
 #include "wanted_path.h"
+#include "scratch_folder.h"
 #include "write_seeds_flag.h"
 
 namespace {
@@ -574,32 +572,6 @@ bool Forged(const Plan& plan, const Rip& original, const Rip& rip, const Spoilt&
     return false;
 }
 
-std::string Scratch() {
-    // Never destroyed, so that the exit handler that removes it can name it.
-    static const std::string* const folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        auto* pattern = new std::string(std::string(base) + "/quarrow-container-fuzz.XXXXXX");
-        if (mkdtemp(pattern->data()) == nullptr) Fail("no scratch folder");
-        std::atexit([] {
-            std::error_code e;
-            fs::remove_all(Scratch(), e);
-        });
-        return pattern;
-    }();
-    return *folder;
-}
-
-Bytes ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const fs::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) Fail("cannot write " + path.string());
-}
-
 // In the destination before the import: it stays, or gets the mastered bytes.
 constexpr const char* kInPlace = "DATA/SUB/B.DAT";
 const Bytes& Sentinel() {
@@ -632,7 +604,7 @@ std::size_t CheckDestination(const fs::path& destination, const std::map<std::st
         }
         const auto found = expected.find(Plainly(path));
         if (found == expected.end()) Fail("a file the disc does not hold: " + path);
-        const Bytes bytes = ReadFile(it->path());
+        const Bytes bytes = test::ReadBytes(it->path().string());
         if (path == kInPlace && bytes == Sentinel()) continue;
         if (bytes != found->second) Fail("written with other bytes than mastered: " + path);
         ++mastered;
@@ -736,16 +708,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Spoilt spoilt = Spoil(data, size, original, rip);
     if (Forged(plan, original, rip, spoilt)) return -1; // kept out of the corpus
 
-    const fs::path scratch = Scratch();
+    const fs::path scratch = quarrow::fuzz::ScratchFolder("quarrow-container-fuzz");
     const fs::path disc = scratch / "disc";
     const fs::path destination = scratch / "dest";
     std::error_code error;
     fs::remove_all(disc, error);
     fs::remove_all(destination, error);
     fs::create_directories(disc);
-    for (const auto& [name, bytes] : rip.files) WriteFile(disc / name, bytes);
+    for (const auto& [name, bytes] : rip.files) test::WriteBytes((disc / name).string(), bytes);
     fs::create_directories(destination / "DATA/SUB");
-    WriteFile(destination / kInPlace, Sentinel());
+    test::WriteBytes((destination / kInPlace).string(), Sentinel());
     const std::string named = (disc / rip.named).string();
 
     // As `quarrow install --verify`: the track found and its notes told,
