@@ -720,8 +720,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     test::WriteBytes((destination / kInPlace).string(), Sentinel());
     const std::string named = (disc / rip.named).string();
 
-    // As `quarrow install --verify`: the track found and its notes told,
-    // every sector checked where the sectors carry codes.
+    // As `quarrow install --verify`: the track found as the command line
+    // finds it, every sector checked where the sectors carry codes.
     const DataTrackSearch search = FindDataTrack(named);
     ExtractResult result = ExtractCannotOpen;
     if (search.track) {
