@@ -28,9 +28,6 @@
 // 2352), length (2 bytes), kind (0 xor, 1 set, 2 bytes that follow the run)
 // and value.
 
-#include <stdlib.h> // mkdtemp
-#include <unistd.h> // getpid
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +46,7 @@
 #include "import_job.h"
 #include "sector_check.h"
 #include "wanted_path.h"
+#include "scratch_folder.h"
 #include "write_seeds_flag.h"
 
 namespace {
@@ -203,21 +201,6 @@ bool Forged(const Bytes& raw, const Bytes& original, const std::set<std::uint32_
     return false;
 }
 
-std::string Scratch() {
-    // Never destroyed, so that the exit handler that removes it can name it.
-    static const std::string* const folder = [] {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        auto* pattern = new std::string(std::string(base) + "/quarrow-import-fuzz.XXXXXX");
-        if (mkdtemp(pattern->data()) == nullptr) Fail("no scratch folder");
-        std::atexit([] {
-            std::error_code e;
-            fs::remove_all(Scratch(), e);
-        });
-        return pattern;
-    }();
-    return *folder;
-}
-
 Bytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -343,7 +326,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::set<std::uint32_t> touched = Spoil(data, size, raw);
     if (Forged(raw, original, touched, mode)) return -1; // kept out of the corpus
 
-    const fs::path scratch = Scratch();
+    const fs::path scratch = quarrow::fuzz::ScratchFolder("quarrow-import-fuzz");
     const std::string image = (scratch / "GAME.GOG").string();
     WriteFile(image, raw);
     const fs::path destination = scratch / "dest";
