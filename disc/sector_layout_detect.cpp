@@ -76,6 +76,14 @@ struct Candidate {
     int Score() const { return syncs + addresses + bonus; }
 };
 
+// A start whose volume descriptor lies at its sector 16 beats any without:
+// a track behind a few audio sectors has headers that number it from the
+// disc's start, so the disc's start scores as well on syncs and addresses.
+bool Better(const Candidate& a, const Candidate& b) {
+    if (a.descriptor != b.descriptor) return a.descriptor;
+    return a.Score() > b.Score();
+}
+
 void Score(ByteSource& file, std::uint64_t size, Candidate& candidate) {
     const std::uint64_t sectors = (size - candidate.start) / candidate.stride;
     for (const std::uint64_t sector : SampleSectors(sectors)) {
@@ -249,9 +257,10 @@ std::optional<RawFound> RawLayoutIn(ByteSource& file, std::uint64_t size, std::u
                 candidate.descriptor = true;
             }
         }
-        if (best == nullptr || candidate.Score() > best->Score()) best = &candidate;
-        // Every sample with its sync and its own address: no other start can do better.
-        if (candidate.sampled > 0 && candidate.addresses == candidate.sampled) break;
+        if (best == nullptr || Better(candidate, *best)) best = &candidate;
+        // Every sample with its sync and its own address, and the descriptor
+        // in place: no other start can do better.
+        if (candidate.descriptor && candidate.sampled > 0 && candidate.addresses == candidate.sampled) break;
     }
     // Sync patterns in at least a quarter of the sectors sampled (a data
     // track followed by audio still has them in all its leading sectors),

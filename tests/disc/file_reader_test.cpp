@@ -307,6 +307,21 @@ Bytes TiedCodeVotes() {
     for (std::uint32_t sector = 0; sector < 2; ++sector) WriteSectorHeader(untold.data() + sector * 2352, 8 + sector, SectorMode::Mode2);
     return Join(raw, untold);
 }
+// A data track behind a few audio sectors, its headers numbering it from
+// the disc's start: the disc's start syncs and names its addresses just as
+// well, but only the track's start has its volume descriptor at sector 16.
+Bytes PlainWithDescriptor() {
+    Bytes plain = PlainImage();
+    plain[16 * 2048] = 1;
+    std::memcpy(&plain[16 * 2048 + 1], "CD001\x01", 6);
+    return plain;
+}
+Bytes Mode1TrackBehindThreeAudioSectors() {
+    return Join(AudioSectors(3), WrapRawMode1(PlainWithDescriptor(), 3));
+}
+Bytes SubchannelMode2TrackBehindAHeaderAndAudio() {
+    return Behind(32, Subchannel(Join(AudioSectors(5), WrapRawMode2Form1(PlainWithDescriptor(), 5))));
+}
 Bytes ShortPlain() {
     return PatternBytes(100);
 }
@@ -338,6 +353,9 @@ const DetectCase kDetectCases[] = {
     {"RawMode1SyncsMostlySpoilt", Mode1SyncsMostlySpoilt, kRawMode1Layout},
     {"RawMode1TrackOfDistantAddressesThenAudio", Mode1TrackOfDistantAddressesThenAudio, kRawMode1Layout},
     {"TiedCodeVotesLeaveItToTheUntoldModeBytes", TiedCodeVotes, kRawMode2Form1Layout},
+    {"RawMode1TrackBehindThreeAudioSectors", Mode1TrackBehindThreeAudioSectors, kRawMode1Layout, 3 * 2352},
+    {"SubchannelMode2TrackBehindAHeaderAndAudio", SubchannelMode2TrackBehindAHeaderAndAudio,
+     kSubchannelMode2Form1Layout, 32 + 5 * 2448},
 };
 
 class DetectLayout : public ::testing::TestWithParam<DetectCase> {};
