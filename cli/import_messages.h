@@ -1,22 +1,13 @@
 #pragma once
-// The texts the command line prints about an import.
+// The texts the command line prints about an import; why one failed is
+// import_failure.h's, shared with the dialog.
 
-#include <cstdint>
 #include <string>
 
+#include "import_failure.h"
 #include "import_job.h"
 
 namespace quarrow::cli {
-
-// "1.5 MiB (1572864 bytes)": readable, and exact where two figures are close.
-std::string DescribeSize(std::uint64_t bytes);
-
-// Why the import failed, with the space check's figures when it did not fit.
-std::string DescribeFailure(ExtractResult result, const ImportReport& report);
-
-// Where the destination refused and why, in the system's words, as cp
-// says it: "cannot create the folder 'ro/DATA': Read-only file system".
-std::string DescribeOutputFailure(const OutputFailure& failure);
 
 // Why a sector is damaged, in words: "its error codes cannot mend it".
 const char* DescribeSectorFault(SectorFault fault);

@@ -67,9 +67,8 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
 // outputFailure: where the destination first refused, if it did.
 int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
                  const std::optional<DataTrack>& track, const std::optional<OutputFailure>& outputFailure) {
-    const bool refused = outputFailure && (result == ExtractFolderFailed || result == ExtractWriteFailed);
     Fail("import from " + source + " failed: " +
-         (refused ? DescribeOutputFailure(*outputFailure) : DescribeFailure(result, report)) +
+         DescribeImportFailure(result, report, outputFailure ? &*outputFailure : nullptr) +
          (track ? WhatWasTried(*track) : std::string()));
     if (result == ExtractSectorDamaged) {
         Fail(std::string("'") + kProgramName + " verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);

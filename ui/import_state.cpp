@@ -10,7 +10,7 @@ constexpr auto kNotFoundText = WidenAscii(kSourceNotFoundWords);
 constexpr auto kReadyText = WidenAscii(kSourceReadyWords);
 
 RowView ComputeRow(ImportState state, bool anyImporting) {
-    return RowView{StatusText(state), state == Importing, state != NotFound && !anyImporting};
+    return RowView{StatusText(state), state == Importing, state != NotFound && !anyImporting, state == Failed};
 }
 
 } // namespace

@@ -21,6 +21,9 @@ struct RowView {
     const wchar_t* statusText;
     bool marqueeRunning;
     bool installEnabled;
+    // The tooltip over the status text gives why the import failed; any
+    // other state clears it.
+    bool reasonShown;
 };
 
 // The whole dialog: the GOG, Steam and CD rows, the Done button and the

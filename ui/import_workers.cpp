@@ -4,7 +4,9 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
+#include "import_failure.h"
 #include "import_job.h"
 #include "main_window.h"
 #include "utf8.h"
@@ -18,11 +20,12 @@ struct WorkerTask {
     bool sourceValid = false; // false when empty or without a UTF-8 spelling
     win::KernelHandle stop;     // the worker's own handle of the stop event
     win::KernelHandle reported; // the worker's own handle of the reported event
+    std::string* failure = nullptr; // the ImportWorker's, written before the report
 };
 
 namespace {
 
-using ImportStep = ExtractResult (*)(const std::string& source, const ExtractOptions& options);
+using ImportStep = ExtractResult (*)(const std::string& source, const ExtractOptions& options, ImportReport& report);
 
 bool IsSignalled(HANDLE event) {
     return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
@@ -44,20 +47,32 @@ unsigned RunImport(void* param, ImportStep step) {
     const win::KernelHandle ownStop = std::move(job->stop);
     const win::KernelHandle reported = std::move(job->reported);
     const HANDLE stop = ownStop.Get();
+    std::string* const failure = job->failure;
     bool succeeded = false;
     try {
+        ExtractResult result = ExtractCannotOpen;
+        ImportReport report;
+        std::optional<OutputFailure> refusal; // the first one is the result's
         if (job->sourceValid) {
             ExtractOptions options; // destination: the current working directory
             options.stopRequested = [stop] { return IsSignalled(stop); };
-            succeeded = step(job->source, options) == ExtractOk;
+            options.outputFailed = [&refusal](const OutputFailure& met) {
+                if (!refusal) refusal = met;
+            };
+            result = step(job->source, options, report);
         }
+        succeeded = result == ExtractOk;
+        if (!succeeded) *failure = DescribeImportFailure(result, report, refusal ? &*refusal : nullptr);
     } catch (...) {
         succeeded = false; // out of memory: the import failed, the report still goes out
     }
     job.reset();
 
     PauseBeforeReport(stop);
-    if (IsSignalled(stop)) succeeded = false;
+    if (IsSignalled(stop) && succeeded) {
+        succeeded = false;
+        *failure = ExtractResultMessage(ExtractStopped);
+    }
     SetEvent(reported.Get());
     win::PostToMainWindow(succeeded ? WM_IMPORT_SUCCEEDED : WM_IMPORT_FAILED);
     return 0;
@@ -117,6 +132,8 @@ bool ImportWorker::Start(Kind kind, const std::wstring& source) {
         job->reported.Reset(reported);
         ResetEvent(m_stop.Get());
         ResetEvent(m_reported.Get());
+        m_failure = "the import could not be completed"; // what the worker leaves when it cannot say more
+        job->failure = &m_failure;
         m_thread.Reset();
         const uintptr_t thread = _beginthreadex(nullptr, 0, kind == Kind::Image ? ImageImportThread : CdImportThread,
                                                 job.get(), 0, nullptr);
@@ -139,6 +156,10 @@ void ImportWorker::RequestStop() {
 
 void ImportWorker::Wait() {
     if (m_thread) WaitForSingleObject(m_thread.Get(), INFINITE);
+}
+
+const std::string& ImportWorker::Failure() const {
+    return m_failure;
 }
 
 bool ImportWorker::Reported() const {

@@ -4,7 +4,8 @@
 // one message posted to the application's main window (main_window.h):
 // WM_IMPORT_SUCCEEDED or WM_IMPORT_FAILED, with wParam and lParam 0, and never
 // sooner than 2000 ms after it started unless it was asked to stop. Nothing
-// else comes back from a worker.
+// else comes back from a worker but why a failed import failed, which it
+// leaves in its ImportWorker before it posts (Failure).
 
 #include <windows.h>
 
@@ -59,6 +60,10 @@ public:
     // True once the latest import has posted its report (or is about to):
     // a completion message that comes before then was sent by someone else.
     bool Reported() const;
+    // Why the latest import failed, in the command line's words
+    // (import_failure.h). The worker writes it before it reports; read it
+    // once Wait has returned after the report.
+    const std::string& Failure() const;
 
 private:
     enum class Kind { Image, Disc };
@@ -67,6 +72,7 @@ private:
     win::KernelHandle m_stop;     // manual-reset event, set by RequestStop
     win::KernelHandle m_reported; // manual-reset event, set by the worker just before it posts
     win::KernelHandle m_thread; // the latest worker thread
+    std::string m_failure;      // written by the latest worker, see Failure
 };
 
 } // namespace quarrow

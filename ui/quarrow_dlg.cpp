@@ -3,6 +3,7 @@
 #include "about_dlg.h"
 #include "file_search.h"
 #include "resource.h"
+#include "utf8.h"
 #include "win_sources.h"
 
 namespace quarrow {
@@ -67,6 +68,13 @@ void CQuarrowDlg::AttachControls() {
     m_progressSteam.Attach(dialog, IDC_PROGRESS_STEAM);
     m_progressCd.Attach(dialog, IDC_PROGRESS_CD);
     m_btnDone.Attach(dialog, IDOK);
+    // The status controls keep their state text as window text, which
+    // screen readers read; the reason is the tooltip's.
+    if (m_failureTip.Create(dialog)) {
+        for (const CProgressWithText* status : {&m_progressGog, &m_progressSteam, &m_progressCd}) {
+            m_failureTip.AddTool(status->Handle());
+        }
+    }
 }
 
 void CQuarrowDlg::AddAboutToSystemMenu() {
@@ -109,18 +117,18 @@ HCURSOR CQuarrowDlg::OnQueryDragIcon() {
 }
 
 void CQuarrowDlg::OnBnClickedInstallGog() {
-    BeginImport(m_gogState);
+    BeginImport(m_gogState, m_gogFailure);
     // The path as the registry gives it now, not as it was at start.
     if (!m_importWorker.StartImageImport(GetGogImagePath())) FinishImport(Failed);
 }
 
 void CQuarrowDlg::OnBnClickedInstallSteam() {
-    BeginImport(m_steamState);
+    BeginImport(m_steamState, m_steamFailure);
     if (!m_importWorker.StartImageImport(GetSteamImagePath())) FinishImport(Failed);
 }
 
 void CQuarrowDlg::OnBnClickedInstallCd() {
-    BeginImport(m_cdState);
+    BeginImport(m_cdState, m_cdFailure);
     // The disc found at start; a disc inserted since is not looked for.
     if (!m_importWorker.StartCdImport(m_strCdRoot)) FinishImport(Failed);
 }
@@ -144,8 +152,9 @@ bool CQuarrowDlg::OnCloseRequested() {
     return false;
 }
 
-void CQuarrowDlg::BeginImport(ImportState& row) {
+void CQuarrowDlg::BeginImport(ImportState& row, std::wstring& failure) {
     m_pActiveState = &row;
+    m_pActiveFailure = &failure;
     row = Importing;
     UpdateControls();
 }
@@ -160,14 +169,16 @@ void CQuarrowDlg::FinishImport(ImportState outcome) {
     // that an Install click right after the report finds no import running.
     m_importWorker.Wait();
     *m_pActiveState = outcome;
+    // The thread has ended: what it left is complete.
+    *m_pActiveFailure = outcome == Failed ? WideFromUtf8(m_importWorker.Failure()) : std::wstring();
     UpdateControls();
 }
 
 void CQuarrowDlg::UpdateControls() {
     const DialogView view = ComputeDialogView(m_gogState, m_steamState, m_cdState);
-    ShowSourceState(view.gog, m_progressGog, m_btnInstallGog);
-    ShowSourceState(view.steam, m_progressSteam, m_btnInstallSteam);
-    ShowSourceState(view.cd, m_progressCd, m_btnInstallCd);
+    ShowSourceState(view.gog, m_gogFailure, m_progressGog, m_btnInstallGog);
+    ShowSourceState(view.steam, m_steamFailure, m_progressSteam, m_btnInstallSteam);
+    ShowSourceState(view.cd, m_cdFailure, m_progressCd, m_btnInstallCd);
     m_btnDone.Enable(view.doneEnabled);
     m_message.SetText(view.message);
     // Disabling the focused Install button leaves the dialog without focus,
@@ -175,8 +186,10 @@ void CQuarrowDlg::UpdateControls() {
     if (GetFocus() == nullptr && GetActiveWindow() == Handle()) SetFocus(m_message.Handle());
 }
 
-void CQuarrowDlg::ShowSourceState(const RowView& row, CProgressWithText& status, win::Button& install) {
+void CQuarrowDlg::ShowSourceState(const RowView& row, const std::wstring& failure, CProgressWithText& status,
+                                  win::Button& install) const {
     status.SetText(row.statusText);
+    m_failureTip.SetText(status.Handle(), row.reasonShown ? failure.c_str() : L"");
     status.SetMarquee(row.marqueeRunning, kMarqueeStepMs);
     install.Enable(row.installEnabled);
 }

@@ -2,7 +2,8 @@
 // The main dialog: a message line, one row for each source (the GOG image,
 // the Steam image, the game disc) with its state shown over a marquee bar and
 // an Install button, and Done. Every change of state goes through
-// UpdateControls, which sets every control from the three states.
+// UpdateControls, which sets every control from the three states; a failed
+// row's status text has a tooltip that says why it failed.
 
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "import_state.h"
 #include "import_workers.h"
 #include "progress_with_text.h"
+#include "tool_tip.h"
 
 namespace quarrow {
 
@@ -35,10 +37,11 @@ private:
 
     void AttachControls();
     void AddAboutToSystemMenu();
-    void BeginImport(ImportState& row);
+    void BeginImport(ImportState& row, std::wstring& failure);
     void FinishImport(ImportState outcome);
     void UpdateControls();
-    static void ShowSourceState(const RowView& row, CProgressWithText& status, win::Button& install);
+    void ShowSourceState(const RowView& row, const std::wstring& failure, CProgressWithText& status,
+                         win::Button& install) const;
 
     static const Entry kMessages[];
 
@@ -48,6 +51,11 @@ private:
     ImportState m_cdState = NotFound;
     // The row whose import was started last; null before the first one.
     ImportState* m_pActiveState = nullptr;
+    // Why each row's latest import failed, in the command line's words.
+    std::wstring m_gogFailure;
+    std::wstring m_steamFailure;
+    std::wstring m_cdFailure;
+    std::wstring* m_pActiveFailure = nullptr; // the active row's
     win::Control m_message;
     win::Button m_btnInstallGog;
     win::Button m_btnInstallSteam;
@@ -56,6 +64,7 @@ private:
     CProgressWithText m_progressSteam;
     CProgressWithText m_progressCd;
     win::Button m_btnDone;
+    win::ToolTip m_failureTip; // over the status controls
     std::wstring m_strCdRoot;
     // Last member: destroyed first, while everything a worker borrows still lives.
     ImportWorker m_importWorker;

@@ -100,6 +100,21 @@ TEST(DialogView, EveryRowFollowsTheSameRule) {
     }
 }
 
+// The reason of a failure is shown over a failed row only, in every row,
+// also while another row imports, and gone once the row imports again.
+TEST(DialogView, OnlyAFailedRowGivesItsReason) {
+    const ImportState states[] = {NotFound, Ready, Importing, Imported, Failed};
+    for (ImportState row : states) {
+        for (ImportState other : states) {
+            SCOPED_TRACE(testing::Message() << row << other);
+            const DialogView view = ComputeDialogView(row, other, row);
+            EXPECT_EQ(view.gog.reasonShown, row == Failed);
+            EXPECT_EQ(view.cd.reasonShown, row == Failed);
+            EXPECT_EQ(view.steam.reasonShown, other == Failed);
+        }
+    }
+}
+
 TEST(DialogView, StateOutsideTheEnumerationHasNoText) {
     EXPECT_EQ(Text(StatusText(static_cast<ImportState>(5))), L"");
     EXPECT_EQ(Text(StatusText(static_cast<ImportState>(-1))), L"");

@@ -278,6 +278,60 @@ TEST_F(QuarrowDialogTest, FailedImportThenFurtherImports) {
     ExpectWorkingDirectory(kGameFiles);
 }
 
+// A failed row tells why in a tooltip over its status text, in the command
+// line's words; the status text, which screen readers read, stays the state.
+TEST_F(QuarrowDialogTest, FailedRowGivesTheReasonInItsTooltip) {
+    struct Case {
+        const char* name;
+        Tree image;
+        Tree work; // in the working directory before the import
+        std::wstring reason;
+    };
+    const Case cases[] = {
+        {"no DATA or FMV", {{"SETUP/", {}}, {"SETUP/README.TXT", PatternBytes(10, 1)}}, {},
+         L"the source holds no files in DATA or FMV"},
+        {"a file where DATA goes", kGameFiles, {{"DATA", PatternBytes(5, 1)}},
+         L"cannot create the folder '.\\DATA': "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeGogImage(GameImage(c.image));
+        MakeSteamImage(GameImage(kGameFiles));
+        PlantTree(m_work.Path(), c.work);
+        const HWND dialog = Start();
+        ASSERT_NE(dialog, nullptr);
+        const auto tip = [&](Row row) {
+            return m_program->ToolTipText(dialog, GetDlgItem(dialog, kRows[row].status));
+        };
+        EXPECT_EQ(tip(Gog), L"") << "no tip before an import";
+
+        Import(dialog, Gog);
+        EXPECT_EQ(Read(dialog).rows[Gog].status, kFailed);
+        const std::wstring reason = tip(Gog);
+        EXPECT_EQ(reason.substr(0, c.reason.size()), c.reason) << Quoted(reason);
+        EXPECT_EQ(tip(Steam), L"") << "a row that did not fail has no tip";
+
+        // The Steam row imports: the failed row keeps its reason, the
+        // imported one has none.
+        std::filesystem::remove_all(NativePath(m_work / "DATA"));
+        Import(dialog, Steam);
+        EXPECT_EQ(Read(dialog).rows[Steam].status, kImported);
+        EXPECT_EQ(tip(Gog), reason);
+        EXPECT_EQ(tip(Steam), L"");
+
+        // The failed row imported again: its reason is gone.
+        WriteFile(GogFolder() + "\\GAME.GOG", GameImage(kGameFiles));
+        Import(dialog, Gog);
+        EXPECT_EQ(Read(dialog).rows[Gog].status, kImported);
+        EXPECT_EQ(tip(Gog), L"");
+
+        ASSERT_TRUE(Click(dialog, IDOK));
+        ASSERT_TRUE(m_program->WaitForExit());
+        std::filesystem::remove_all(NativePath(m_work / "DATA"));
+        std::filesystem::remove_all(NativePath(m_work / "FMV"));
+    }
+}
+
 TEST_F(QuarrowDialogTest, StrayCompletionMessagesAreIgnored) {
     MakeGogImage(PatternBytes(100000, 4)); // found, but not a disc image
     MakeSteamImage(GameImage(kGameFiles));

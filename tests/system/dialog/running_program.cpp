@@ -1,5 +1,7 @@
 #include "running_program.h"
 
+#include <commctrl.h>
+
 #include <iterator>
 
 #include "utf8.h"
@@ -28,6 +30,28 @@ BOOL CALLBACK OnTopLevelWindow(HWND window, LPARAM param) {
     }
     return TRUE;
 }
+
+struct ToolTipSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK OnToolTip(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<ToolTipSearch*>(param);
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    if (GetWindow(window, GW_OWNER) == search->owner && std::wstring(className) == TOOLTIPS_CLASSW) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A tool and room for its text, as the program reads them.
+struct RemoteTool {
+    TTTOOLINFOW tool;
+    wchar_t text[INFOTIPSIZE];
+};
 
 BOOL CALLBACK OnChild(HWND window, LPARAM param) {
     reinterpret_cast<std::vector<std::wstring>*>(param)->push_back(WindowText(window));
@@ -80,6 +104,32 @@ DWORD RunningProgram::ExitCode() const {
     DWORD code = STILL_ACTIVE;
     GetExitCodeProcess(m_process.hProcess, &code);
     return code;
+}
+
+std::wstring RunningProgram::ToolTipText(HWND owner, HWND control) const {
+    ToolTipSearch search{owner, nullptr};
+    EnumWindows(OnToolTip, reinterpret_cast<LPARAM>(&search));
+    if (search.found == nullptr) return L"(no tooltip)";
+    const HANDLE process = m_process.hProcess;
+    void* remote = VirtualAllocEx(process, nullptr, sizeof(RemoteTool), MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (remote == nullptr) return L"(no memory in the program)";
+    auto* remoteTool = static_cast<RemoteTool*>(remote);
+    RemoteTool local{};
+    local.tool.cbSize = sizeof local.tool;
+    local.tool.hwnd = owner;
+    local.tool.uId = reinterpret_cast<UINT_PTR>(control);
+    local.tool.lpszText = remoteTool->text;
+    std::wstring text = L"(not read)";
+    DWORD_PTR ignored = 0;
+    if (WriteProcessMemory(process, remote, &local, sizeof local, nullptr) &&
+        SendMessageTimeoutW(search.found, TTM_GETTEXTW, INFOTIPSIZE, reinterpret_cast<LPARAM>(&remoteTool->tool),
+                            SMTO_ABORTIFHUNG, kMinuteMs, &ignored) &&
+        ReadProcessMemory(process, remote, &local, sizeof local, nullptr)) {
+        local.text[INFOTIPSIZE - 1] = L'\0';
+        text = local.text;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return text;
 }
 
 std::wstring WindowText(HWND window) {

@@ -31,6 +31,10 @@ public:
     bool WaitForExit() const;
     bool Running() const;
     DWORD ExitCode() const;
+    // The tip that owner's tooltip gives over its control, read as a screen
+    // reader reads it: TTM_GETTEXTW, with the tool and the text in the
+    // program's own memory. "(no tooltip)" when owner has none.
+    std::wstring ToolTipText(HWND owner, HWND control) const;
 
 private:
     PROCESS_INFORMATION m_process{};
