@@ -130,14 +130,6 @@ std::string CountLine(const char* label, std::uint64_t count, std::size_t width,
     return Padded(label, 19) + RightAligned(std::to_string(count), width) + note + "\n";
 }
 
-// An image whose volume cannot be found cannot be imported, however sound
-// its sectors.
-int ExitStatus(const VerifyResult& result) {
-    if (result.sectorCodes && !result.volumeSectors) return 1;
-    if (!result.ecmDamage.empty()) return 1;
-    return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
-}
-
 // The volume's size against the image's, and whether the walk reached all
 // of it.
 std::string VolumeLines(const VerifyResult& result) {
@@ -398,7 +390,7 @@ int RunVerify(const Command& command) {
     } else {
         output.Lines(VerifyText(image, result));
     }
-    return ExitStatus(result);
+    return VerifiedSound(result) ? 0 : 1;
 }
 
 } // namespace quarrow::cli

@@ -265,4 +265,10 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     return result;
 }
 
+bool VerifiedSound(const VerifyResult& result) {
+    if (result.sectorCodes && !result.volumeSectors) return false;
+    if (!result.ecmDamage.empty()) return false;
+    return result.counts.repairable + result.counts.damaged == 0;
+}
+
 } // namespace quarrow

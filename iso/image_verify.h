@@ -83,6 +83,12 @@ struct VerifyResult {
     std::uint64_t findingsLeftOut = 0;   // beyond kMaxFindings
 };
 
+// Whether a verify found the image whole: every sector judged intact, the
+// volume where its sectors say, and an ECM stream matching its checksum.
+// An image whose volume cannot be found cannot be imported, however sound
+// its sectors.
+bool VerifiedSound(const VerifyResult& result);
+
 // Opens the image (UTF-8 path) and judges the sectors of its volume.
 VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& options = {});
 

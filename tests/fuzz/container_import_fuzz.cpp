@@ -614,9 +614,7 @@ std::size_t CheckDestination(const fs::path& destination, const std::map<std::st
 
 // As `quarrow verify` exits 0.
 bool Sound(const VerifyResult& result) {
-    if (result.status != VerifyStatus::Done || !result.recognised) return false;
-    if (result.sectorCodes && !result.volumeSectors) return false;
-    return result.counts.repairable + result.counts.damaged == 0;
+    return result.status == VerifyStatus::Done && result.recognised && VerifiedSound(result);
 }
 
 std::string Describe(const VerifyResult& v) {
