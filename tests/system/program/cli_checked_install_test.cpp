@@ -213,5 +213,120 @@ TEST_P(CheckedInstallAndVerify, Agree) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckedInstallAndVerify, ::testing::ValuesIn(kAgreementCases), CaseName());
 
+TEST(CheckedInstallOfACueSheet, MendsASectorOfMode2Of2336) {
+    ScratchDir dir("quarrow-checked");
+    const Bytes plain = BuildImage(kDisc);
+    Bytes raw = WrapRawMode2Form1(plain);
+    DamageSector(raw, FirstSectorOf(plain, "DATA\\CRED1.PCX;1") + 1, SectorDamage::OneByte);
+    WriteBytes(dir / "GAME.BIN", WithoutSyncAndHeader(raw));
+    const std::string sheet = "FILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n";
+    WriteBytes(dir / "GAME.CUE", Bytes(sheet.begin(), sheet.end()));
+    std::filesystem::create_directory(dir / "dest");
+    const RunResult run = Quarrow({"install", "GAME.CUE", "--dest", dir / "dest", "--verify"}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 sector was mended"), std::string::npos) << run.out;
+    EXPECT_EQ(SnapshotTree(dir / "dest"), kImported);
+}
+
+// Listings read through a damaged directory sector: each image is laid out
+// record by record, root at 18, DATA's directory at 19 and 20, FMV's at 21.
+constexpr std::uint32_t kRootDir = 18;
+constexpr std::uint32_t kDataDir = 19;
+constexpr std::uint32_t kFmvDir = 21;
+const Bytes kA = PatternBytes(3000, 7);
+const Bytes kB = PatternBytes(100, 8);
+const Bytes kX = PatternBytes(700, 9);
+
+struct Listing {
+    std::vector<RecordSpec> first;  // DATA's first sector
+    std::vector<RecordSpec> second; // DATA's second sector
+};
+
+Bytes ListingImage(const Listing& listing, std::uint32_t extra) {
+    ImageWriter image;
+    image.Reserve(30);
+    image.PutBytes(22 * kSector, kA);   // 22, 23
+    image.PutBytes(24 * kSector, kB);   // 24
+    image.PutBytes(25 * kSector, kX);   // 25
+    image.PutBytes(26 * kSector, PatternBytes(kSector, extra));
+    image.PutDirectory(kDataDir, kRootDir, listing.first);
+    std::uint32_t at = (kDataDir + 1) * kSector;
+    for (const RecordSpec& record : listing.second) at = image.PutRecord(at, record);
+    image.PutDirectory(kFmvDir, kRootDir, {{"X;1", 25, 700, false, {}, {}, false}});
+    image.PutDirectory(kRootDir, kRootDir,
+                       {{"DATA", kDataDir, 2 * kSector, true, {}, {}, false}, {"FMV", kFmvDir, kSector, true, {}, {}, false}});
+    image.PutPrimaryVolume(kRootDir, kSector);
+    return image.Plain();
+}
+
+struct ListingCase {
+    const char* name;
+    Listing listing;
+    std::vector<std::uint32_t> unmendable;
+    std::vector<std::string> says;
+    std::vector<std::string> notSays;
+    Tree written;
+};
+
+RecordSpec FileRecord(const char* name, std::uint32_t location, std::size_t size, bool more = false) {
+    return {name, location, static_cast<std::uint32_t>(size), false, {}, {}, more};
+}
+
+const ListingCase kListingCases[] = {
+    // The second record of a file in two extents lies in the damaged sector.
+    {"SecondExtentInADamagedSector",
+     {{FileRecord("B;1", 24, kB.size()), FileRecord("A;1", 22, kSector, true)}, {FileRecord("A;1", 23, kA.size() - kSector)}},
+     {kDataDir + 1},
+     {"refused DATA/A:"},
+     {"DATA and FMV are now"},
+     {{"DATA/", {}}, {"DATA/B", kB}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // DATA's damaged directory lists a folder at FMV's extent: no loop, FMV
+    // is written.
+    {"DamagedFolderRecordAtFmvsExtent",
+     {{FileRecord("B;1", 24, kB.size()), {"SUB", kFmvDir, kSector, true, {}, {}, false}}, {}},
+     {kDataDir},
+     {"refused DATA/B:", "refused DATA/SUB:"},
+     {"loop"},
+     {{"DATA/", {}}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // Of two records of one name, the damaged one first: the sound one is
+    // written, only the damaged one refused.
+    {"DamagedRecordThenSoundOfTheSameName",
+     {{FileRecord("A;1", 26, kSector)}, {FileRecord("A;1", 22, kA.size()), FileRecord("B;1", 24, kB.size())}},
+     {kDataDir},
+     {"refused DATA/A:"},
+     {"refused DATA/B", "damaged DATA/A"},
+     {{"DATA/", {}}, {"DATA/A", kA}, {"DATA/B", kB}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // Every listing damaged: the player hears of the damage, not of an image
+    // without the game.
+    {"EveryListingDamaged",
+     {{FileRecord("A;1", 22, kA.size())}, {FileRecord("B;1", 24, kB.size())}},
+     {kDataDir, kDataDir + 1, kFmvDir},
+     {"refused DATA/A:", "refused DATA/B:", "refused FMV/X:"},
+     {"holds no files"},
+     {{"DATA/", {}}, {"FMV/", {}}}},
+};
+
+class CheckedInstallOfDamagedListings : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(CheckedInstallOfDamagedListings, RefusesWhatTheDamageHidesAndWritesTheRest) {
+    const ListingCase& c = GetParam();
+    ScratchDir dir("quarrow-checked");
+    Bytes raw = WrapRawMode1(ListingImage(c.listing, 10));
+    for (const std::uint32_t sector : c.unmendable) DamageSector(raw, sector, SectorDamage::Unmendable);
+    WriteBytes(dir / "GAME.GOG", raw);
+    std::filesystem::create_directory(dir / "dest");
+
+    const RunResult run = Quarrow({"install", "GAME.GOG", "--dest", dir / "dest", "--verify"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string all = run.out + run.err;
+    for (const std::string& text : c.says) EXPECT_NE(all.find(text), std::string::npos) << text << " in:\n" << all;
+    for (const std::string& text : c.notSays) EXPECT_EQ(all.find(text), std::string::npos) << text << " in:\n" << all;
+    EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(dir / "dest"), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedInstallOfDamagedListings, ::testing::ValuesIn(kListingCases), CaseName());
+
 } // namespace
 } // namespace quarrow::test

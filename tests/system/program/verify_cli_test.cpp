@@ -206,6 +206,57 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
 
 // Damage only in what an import never takes: a folder beside DATA and FMV,
 // and a name the import passes over.
+// One damaged extent shared by more owners than verify lists, one of them
+// a file the import takes: the import is affected.
+TEST(VerifyCommand, DamageSharedByManyOwnersStillReachesTheImport) {
+    ScratchDir dir("quarrow-verify-cli");
+    ImageWriter image;
+    image.Reserve(23);
+    image.PutBytes(22 * kSector, PatternBytes(kSector, 4));
+    std::vector<RecordSpec> bonus;
+    for (int i = 0; i < 16; ++i) bonus.push_back({"B" + std::to_string(10 + i) + ";1", 22, kSector, false, {}, {}, false});
+    image.PutDirectory(19, 18, bonus);
+    image.PutDirectory(20, 18, {{"F.PHD;1", 22, kSector, false, {}, {}, false}});
+    image.PutDirectory(18, 18, {{"BONUS", 19, kSector, true, {}, {}, false}, {"DATA", 20, kSector, true, {}, {}, false}});
+    image.PutPrimaryVolume(18, kSector);
+    Bytes raw = WrapRawMode1(image.Plain());
+    Burst(raw, 22);
+    WriteBytes(dir / "GAME.GOG", raw);
+    const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not affected"), std::string::npos) << run.out;
+}
+
+// Damage only in sectors no file or folder uses: the path tables, the
+// descriptor set's terminator.
+TEST(VerifyCommand, DamagedPathTablesOrTerminatorDoNotAffectTheImport) {
+    for (const bool pathTables : {true, false}) {
+        SCOPED_TRACE(pathTables ? "path tables" : "terminator");
+        ScratchDir dir("quarrow-verify-cli");
+        Bytes plain = BuildImage(kDisc);
+        const auto table = static_cast<std::uint32_t>(plain.size() / kSector);
+        plain.resize(plain.size() + kSector);
+        if (pathTables) {
+            Bytes& pvd = plain;
+            const std::size_t at = 16 * kSector;
+            pvd[at + 132] = 10; // size, both byte orders
+            pvd[at + 139] = 10;
+            for (int i = 0; i < 4; ++i) {
+                pvd[at + 140 + i] = static_cast<std::uint8_t>(table >> (8 * i));
+                pvd[at + 151 - i] = static_cast<std::uint8_t>(table >> (8 * i));
+            }
+        }
+        Bytes raw = WrapRawMode1(plain);
+        Burst(raw, pathTables ? table : 17);
+        WriteBytes(dir / "GAME.GOG", raw);
+        const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+        EXPECT_NE(run.out.find("no file or folder uses them"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
+    }
+}
+
 TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
     ScratchDir dir("quarrow-verify-cli");
     std::vector<FileSpec> disc = kDisc;
