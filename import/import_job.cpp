@@ -161,7 +161,9 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
         }
     }
 
-    return ExtractTree(*reader, IsWantedPath, options);
+    const ExtractResult result = ExtractTree(*reader, IsWantedPath, options);
+    report.sectors = reader->TallySectors();
+    return result;
 }
 
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {

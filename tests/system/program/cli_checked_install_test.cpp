@@ -1,5 +1,6 @@
-// `quarrow install --verify`: the files it mends and the files it refuses,
-// named on the way, and what it says of sources that carry no sector codes.
+// `quarrow install`, checked by default as with `--verify`: the files it
+// mends and the files it refuses, named on the way, what it says of sources
+// that carry no sector codes, and `--no-verify`'s bytes as they are.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,12 @@ protected:
     RunResult Install(const std::string& source) {
         return Quarrow({"install", source, "--dest", Dest(), "--verify"}, m_dir.Path());
     }
+    // The same with the flags given; checking is the default.
+    RunResult Install(const std::string& source, const std::string& flag) {
+        std::vector<std::string> args = {"install", source, "--dest", Dest()};
+        if (!flag.empty()) args.push_back(flag);
+        return Quarrow(args, m_dir.Path());
+    }
 
     ScratchDir m_dir{"quarrow-checked"};
     Bytes m_plain;
@@ -69,27 +76,55 @@ TEST_F(CheckedInstall, MendsOneFileAndRefusesAnotherNamingBoth) {
     DamageSector(raw, intro, SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
 
-    const RunResult run = Install(m_dir / "GAME.GOG");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI: sector " + std::to_string(intro) + " cannot be mended"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("quarrow verify"), std::string::npos) << run.err;
-    Tree expected = kImported;
-    expected.erase("FMV/INTRO.AVI"); // nothing of it, not even a partial file
-    EXPECT_EQ(SnapshotTree(Dest()), expected);
+    for (const char* flag : {"--verify", ""}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove_all(Dest());
+        const RunResult run = Install(m_dir / "GAME.GOG", flag);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI: sector " + std::to_string(intro) + " cannot be mended"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("quarrow verify"), std::string::npos) << run.err;
+        Tree expected = kImported;
+        expected.erase("FMV/INTRO.AVI"); // nothing of it, not even a partial file
+        EXPECT_EQ(SnapshotTree(Dest()), expected);
+    }
 }
 
-// Without --verify the same image imports "successfully", damage and all.
-TEST_F(CheckedInstall, WithoutVerifyTheDamageGoesUnseen) {
+// A sound file already in place stays when the image's copy is damaged.
+TEST_F(CheckedInstall, ADamagedFileNeverReplacesOneInPlace) {
     Bytes raw = WrapRawMode1(m_plain);
     DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
-    const RunResult run = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
+    std::filesystem::create_directories(m_dir / "dest/FMV");
+    const Bytes kept = PatternBytes(3000, 4);
+    WriteBytes(m_dir / "dest/FMV/INTRO.AVI", kept);
+
+    const RunResult run = Install(m_dir / "GAME.GOG", "");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI"), std::string::npos) << run.out;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+// --no-verify writes the damage as it is, and says how much went unchecked.
+TEST_F(CheckedInstall, NoVerifyWritesTheBytesAsTheyAreAndCountsTheUncheckedSectors) {
+    Bytes raw = WrapRawMode1(m_plain);
+    DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
+    WriteBytes(m_dir / "GAME.GOG", raw);
+    const RunResult run = Install(m_dir / "GAME.GOG", "--no-verify");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(SnapshotTree(Dest()), kImported);
+    EXPECT_NE(run.out.find(std::to_string(raw.size() / kRawSectorSize) + " sectors of the image were not checked"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Every sector"), std::string::npos) << run.out;
+    const Tree written = SnapshotTree(Dest());
+    ASSERT_EQ(written.count("FMV/INTRO.AVI"), 1u);
+    EXPECT_NE(written.at("FMV/INTRO.AVI"), kImported.at("FMV/INTRO.AVI"));
+
+    EXPECT_EQ(Quarrow({"install", "GAME.GOG", "--no-verify", "--verify"}, m_dir.Path()).exitCode, 2);
+    EXPECT_EQ(Quarrow({"verify", "GAME.GOG", "--no-verify"}, m_dir.Path()).exitCode, 2);
 }
 
 // A file already holding what a damaged sector reads as is not "in place":
@@ -98,7 +133,7 @@ TEST_F(CheckedInstall, ADamagedFileIsNeverComparedEqual) {
     Bytes raw = WrapRawMode1(m_plain);
     DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
-    ASSERT_EQ(Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path()).exitCode, 0);
+    ASSERT_EQ(Install(m_dir / "GAME.GOG", "--no-verify").exitCode, 0);
 
     const RunResult run = Install(m_dir / "GAME.GOG");
     EXPECT_EQ(run.exitCode, 1);
@@ -158,7 +193,8 @@ const AgreementCase kAgreementCases[] = {
      [](Bytes& raw, const Bytes&) {
          for (std::uint32_t s = 0; s < raw.size() / kRawSectorSize; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
      },
-     0, {}, {}, 0, {"saved without its sector codes"}},
+     0, {"saved without its sector codes (zeros in their place): nothing could be checked"}, {}, 0,
+     {"saved without its sector codes"}},
     // No code covers a Mode 2 header: a wrong byte in it is mended.
     {"Mode2AddressByte", true,
      [](Bytes& raw, const Bytes& plain) {
@@ -195,14 +231,20 @@ TEST_P(CheckedInstallAndVerify, Agree) {
     WriteBytes(dir / "GAME.GOG", raw);
     std::filesystem::create_directory(dir / "dest");
 
-    const RunResult install = Quarrow({"install", "GAME.GOG", "--dest", dir / "dest", "--verify"}, dir.Path());
-    EXPECT_EQ(install.exitCode, c.installExit) << install.out << install.err;
-    for (const std::string& text : c.installSays) {
-        EXPECT_NE(install.out.find(text), std::string::npos) << text << " in:\n" << install.out;
+    for (const char* flag : {"--verify", ""}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove_all(dir / "dest");
+        std::vector<std::string> args = {"install", "GAME.GOG", "--dest", dir / "dest"};
+        if (*flag != 0) args.push_back(flag);
+        const RunResult install = Quarrow(args, dir.Path());
+        EXPECT_EQ(install.exitCode, c.installExit) << install.out << install.err;
+        for (const std::string& text : c.installSays) {
+            EXPECT_NE(install.out.find(text), std::string::npos) << text << " in:\n" << install.out;
+        }
+        Tree expected = kImported;
+        for (const std::string& path : c.refused) expected.erase(path);
+        EXPECT_EQ(SnapshotTree(dir / "dest"), expected);
     }
-    Tree expected = kImported;
-    for (const std::string& path : c.refused) expected.erase(path);
-    EXPECT_EQ(SnapshotTree(dir / "dest"), expected);
 
     const RunResult verify = Quarrow({"verify", "GAME.GOG"}, dir.Path());
     EXPECT_EQ(verify.exitCode, c.verifyExit) << verify.out << verify.err;
