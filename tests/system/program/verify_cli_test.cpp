@@ -93,6 +93,17 @@ const ImageCase kImageCases[] = {
      {"install --verify"}},
     {"DamagedUnusedSpace", [](Bytes& raw) { Burst(raw, 3); }, 1,
      {"3  damaged      unused space (its error codes cannot mend it)", "no file or folder uses them"}, {"store client"}},
+    // Damage only where no file or folder lies: the descriptor set's
+    // terminator, or path tables (put at sector 3).
+    {"TerminatorDamaged", [](Bytes& raw) { Burst(raw, 17); }, 1, {"no file or folder uses them"},
+     {"cannot be imported intact"}},
+    {"PathTablesDamaged", [](Bytes& raw) {
+         unsigned char* pvd = &raw[16 * kRawSectorSize + 16];
+         pvd[132] = pvd[139] = 10; // their size, in both byte orders
+         pvd[140] = pvd[151] = 3;  // the L and M tables' sector
+         WriteSectorCodes(&raw[16 * kRawSectorSize], SectorMode::Mode1);
+         Burst(raw, 3);
+     }, 1, {"3  damaged      path tables", "no file or folder uses them"}, {"cannot be imported intact"}},
     {"CutShort", [](Bytes& raw) { raw.resize(raw.size() - 3 * kRawSectorSize); }, 1,
      {"FMV/INTRO.AVI;1 (the image ends before it)", "copy the image again"}, {}},
     {"DescriptorDamaged", [](Bytes& raw) { Burst(raw, 16); }, 1,
@@ -226,35 +237,6 @@ TEST(VerifyCommand, DamageSharedByManyOwnersStillReachesTheImport) {
     EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
     EXPECT_NE(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("not affected"), std::string::npos) << run.out;
-}
-
-// Damage only in sectors no file or folder uses: the path tables, the
-// descriptor set's terminator.
-TEST(VerifyCommand, DamagedPathTablesOrTerminatorDoNotAffectTheImport) {
-    for (const bool pathTables : {true, false}) {
-        SCOPED_TRACE(pathTables ? "path tables" : "terminator");
-        ScratchDir dir("quarrow-verify-cli");
-        Bytes plain = BuildImage(kDisc);
-        const auto table = static_cast<std::uint32_t>(plain.size() / kSector);
-        plain.resize(plain.size() + kSector);
-        if (pathTables) {
-            Bytes& pvd = plain;
-            const std::size_t at = 16 * kSector;
-            pvd[at + 132] = 10; // size, both byte orders
-            pvd[at + 139] = 10;
-            for (int i = 0; i < 4; ++i) {
-                pvd[at + 140 + i] = static_cast<std::uint8_t>(table >> (8 * i));
-                pvd[at + 151 - i] = static_cast<std::uint8_t>(table >> (8 * i));
-            }
-        }
-        Bytes raw = WrapRawMode1(plain);
-        Burst(raw, pathTables ? table : 17);
-        WriteBytes(dir / "GAME.GOG", raw);
-        const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
-        EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
-        EXPECT_NE(run.out.find("no file or folder uses them"), std::string::npos) << run.out;
-        EXPECT_EQ(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
-    }
 }
 
 TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
