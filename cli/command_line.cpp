@@ -37,12 +37,16 @@ constexpr const char* kUsage =
     "                               (made if missing; files already equal to the\n"
     "                               source's are left as they are)\n"
     "  install IMAGE [--dest DIR]   import from a disc image (GAME.GOG, a raw .bin or\n"
-    "                               a plain .iso)\n"
+    "                               a plain .iso); every sector of an image that\n"
+    "                               carries error codes is checked against them:\n"
+    "                               what they can mend is written mended, a file\n"
+    "                               they cannot mend is named, not written, and the\n"
+    "                               import fails\n"
     "  install FOLDER [--dest DIR]  copy from a folder that holds DATA: a mounted disc\n"
     "                               or a copy of one (write ./cd for a folder named cd)\n"
-    "  install ... --verify         check every sector of a raw image against its own\n"
-    "                               error codes while importing: mend what they can,\n"
-    "                               and fail, naming the file, where they cannot\n"
+    "  install ... --no-verify      write the image's sectors as they are, unchecked\n"
+    "                               (--verify, the default, is accepted and changes\n"
+    "                               nothing)\n"
     "  list IMAGE|gog|steam         print the image's files, one path a line, with sizes\n"
     "  help [COMMAND]               show this text, or one command's with examples\n"
     "  verify IMAGE|gog|steam [--json]\n"
@@ -93,7 +97,7 @@ constexpr const char* kStatusHelp =
     "  quarrow status --check --dest ~/Games/Velmarc || quarrow install gog --dest ~/Games/Velmarc\n";
 
 constexpr const char* kInstallHelp =
-    "Usage: quarrow install gog|steam|cd|IMAGE|FOLDER [--dest DIR] [--verify] [--verbose]\n"
+    "Usage: quarrow install gog|steam|cd|IMAGE|FOLDER [--dest DIR] [--no-verify] [--verbose]\n"
     "\n"
     "Imports DATA and FMV into DIR: from the source status found (gog, steam, cd,\n"
     "in any letter case), from a disc image (GAME.GOG, a raw .bin, a cue sheet, a\n"
@@ -103,16 +107,21 @@ constexpr const char* kInstallHelp =
     "is used, but never the home folder or /: there, give --dest (or --dest .).\n"
     "A file already equal to the source's, byte for byte, is left as it is, so a\n"
     "second run over a complete folder writes nothing.\n"
+    "Every sector of an image that carries error codes (GAME.GOG, a raw .bin) is\n"
+    "checked against them: what they can mend is written mended; a file they cannot\n"
+    "mend is named and not written (a file already in place stays), and the import\n"
+    "fails. An image without codes (a plain .iso) is copied, saying so.\n"
     "\n"
     "  --dest DIR     the folder that receives DATA and FMV (Velmarc's folder)\n"
-    "  --verify       check every sector of a raw image against its error codes\n"
-    "                 while importing: mend what they can, fail where they cannot\n"
+    "  --no-verify    write the sectors as they are, damaged or not, unchecked\n"
+    "  --verify       the default; accepted, changes nothing\n"
     "  --verbose, -v  every file written and every entry of a disc or folder that\n"
     "                 the import passes over\n"
     "\n"
     "Examples:\n"
     "  quarrow install gog --dest ~/Games/Velmarc\n"
-    "  quarrow install ~/Downloads/GAME.GOG --dest . --verify\n"
+    "  quarrow install ~/Downloads/GAME.GOG --dest .\n"
+    "  quarrow install ~/Downloads/GAME.GOG --dest . --no-verify\n"
     "  quarrow install /media/cdrom --dest ~/Games/Velmarc\n";
 
 constexpr const char* kListHelp =
@@ -232,6 +241,8 @@ bool ReadOptions(const std::vector<std::string>& args, Command& command, std::ve
             command.json = true;
         } else if (arg == "--verify") {
             command.verify = true;
+        } else if (arg == "--no-verify") {
+            command.noVerify = true;
         } else if (arg == "--check") {
             command.check = true;
         } else {
@@ -258,6 +269,8 @@ Command ForVerb(Command command, const std::vector<std::string>& positional) {
     if (verb != "status" && verb != "verify" && command.json) return Usage("--json goes with status and verify");
     if ((verb == "list" || verb == "verify") && command.verbose) return Usage("--verbose goes with status and install");
     if (verb != "install" && command.verify) return Usage("--verify goes with install only");
+    if (verb != "install" && command.noVerify) return Usage("--no-verify goes with install only");
+    if (command.verify && command.noVerify) return Usage("--verify and --no-verify cannot both be given");
     if (verb == "status") {
         if (positional.size() > 1) return Usage("status takes no arguments");
         command.action = Action::Status;

@@ -14,7 +14,8 @@ struct Command {
     std::string destination; // --dest; the current folder when empty
     bool verbose = false;    // status: every place looked at; install: what the import passes over
     bool json = false;       // status, verify: as a JSON document
-    bool verify = false;     // install: check every sector of a raw image as it is read
+    bool verify = false;     // install: --verify given; checking is the default, so it changes nothing
+    bool noVerify = false;   // install: write the sectors as they are, without checking them
     bool check = false;      // status: exit 1 unless the destination is complete
     std::string helpTopic;   // Help: the command whose help was asked for; empty for all
     std::string error;       // for UsageError

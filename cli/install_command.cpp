@@ -11,6 +11,7 @@
 #include "install_destination.h"
 #include "install_source.h"
 #include "interrupt.h"
+#include "name_lookup.h"
 #include "native_file.h"
 #include "progress_display.h"
 #include "terminal.h"
@@ -61,6 +62,16 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
     PrintLine(source.path +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
     return false;
+}
+
+// "N sectors": the track's, as --no-verify left them unchecked.
+std::string UncheckedSectors(const DataTrack& track) {
+    std::uint64_t sectors = track.sectors;
+    if (sectors == 0) {
+        const std::uint64_t size = FileSizeOf(track.path);
+        sectors = size > track.start ? (size - track.start) / track.layout.sectorSize : 0;
+    }
+    return std::to_string(sectors) + (sectors == 1 ? " sector" : " sectors");
 }
 
 // Why the import failed; for damage, also where to learn more. Returns 1.
@@ -121,7 +132,8 @@ int RunInstall(const Command& command) {
     if (!notMade.empty()) return Fail(notMade);
 
     SectorTotals mended;
-    const bool checked = command.verify && CanCheckSectors(found, track);
+    // Checked unless the player asks for the bytes as they are.
+    const bool checked = !command.noVerify && CanCheckSectors(found, track);
     if (checked) {
         options.checkSectors = true;
         options.sectorFindings = [&mended](const SectorFindings& findings) {
@@ -139,8 +151,18 @@ int RunInstall(const Command& command) {
     }
     if (result != ExtractOk) return FailedImport(source, result, report, track, outputFailure);
     PrintLine("DATA and FMV are now in " + AbsoluteFolder(options.destination) + ": " + placed.Describe());
-    if (checked) {
+    const SectorTally& tally = report.sectors;
+    if (checked && tally.judged > 0 && tally.unprotected == tally.judged) {
+        PrintLine(source + " was saved without its sector codes (zeros in their place): nothing could be checked");
+    } else if (checked) {
         PrintLine("Every sector read was checked against its error codes; " + mended.Describe() + ".");
+        if (tally.unprotected > 0) {
+            PrintLine(std::to_string(tally.unprotected) + " of the sectors read had no codes (zeros in their place) "
+                      "and could not be checked.");
+        }
+    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked) {
+        PrintLine("Written as read, without --verify's checks: " + UncheckedSectors(*track) +
+                  " of the image were not checked against their error codes.");
     }
     return 0;
 }

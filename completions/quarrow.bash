@@ -35,7 +35,7 @@ _quarrow() {
         case $command in
             "") options="--dest --verbose --json --check --help --version" ;;
             status) options="--dest --verbose --json --check" ;;
-            install) options="--dest --verify --verbose" ;;
+            install) options="--dest --no-verify --verify --verbose" ;;
             verify) options="--json" ;;
             *) options="" ;;
         esac

@@ -37,7 +37,8 @@ end
 
 complete -c quarrow -n '__fish_seen_subcommand_from install; and __quarrow_wants_source' -F -a 'gog steam cd' -d 'Source'
 complete -c quarrow -n '__fish_seen_subcommand_from install' -l dest -x -a '(__fish_complete_directories)' -d 'Import into this folder'
-complete -c quarrow -n '__fish_seen_subcommand_from install' -l verify -d 'Check every sector, mend what can be'
+complete -c quarrow -n '__fish_seen_subcommand_from install' -l no-verify -d 'Write the sectors as they are, unchecked'
+complete -c quarrow -n '__fish_seen_subcommand_from install' -l verify -d 'The default: check every sector, mend what can be'
 complete -c quarrow -n '__fish_seen_subcommand_from install' -l verbose -s v -d 'What the import passes over'
 
 complete -c quarrow -n '__fish_seen_subcommand_from verify; and __quarrow_wants_source' -F -a 'gog steam' -d 'Source'

@@ -20,6 +20,13 @@ struct SectorChecks {
     SectorFault firstFault = SectorFault::None;
 };
 
+// Every sector judged since the reader was opened, and how many of them had
+// no codes to judge by: all of them in an image saved without its codes.
+struct SectorTally {
+    std::uint64_t judged = 0;
+    std::uint64_t unprotected = 0;
+};
+
 // The disc as one contiguous run of user data: logical sector n begins at
 // logical offset n * 2048.
 class FileReader {
@@ -37,6 +44,7 @@ public:
     // The same, left in place: a caller can tell whether one read met a
     // damaged sector without taking the count from whoever takes it.
     virtual SectorChecks PeekSectorChecks() const { return {}; }
+    virtual SectorTally TallySectors() const { return {}; }
 };
 
 // Where the user data sits in each sector of an image file.

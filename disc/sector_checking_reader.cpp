@@ -86,6 +86,8 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
             const SectorVerdict verdict = CheckSector(sector, onDisc, m_mode, m_context);
             if (verdict.kind == SectorKind::Repairable) ++m_checks.mended;
             if (verdict.kind == SectorKind::Damaged) NoteDamaged(first + i, verdict.fault);
+            ++m_tally.judged;
+            if (verdict.kind == SectorKind::Unprotected) ++m_tally.unprotected;
             // Mended bytes are the ones handed on.
             if (sector != stored) std::memcpy(stored, sector + missing, whole);
         }

@@ -31,6 +31,7 @@ public:
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     SectorChecks TakeSectorChecks() override;
     SectorChecks PeekSectorChecks() const override { return m_checks; }
+    SectorTally TallySectors() const override { return m_tally; }
 
 private:
     std::uint32_t ReadBlock(std::uint32_t offset, std::uint32_t count, unsigned char* out);
@@ -45,6 +46,7 @@ private:
     std::vector<unsigned char> m_raw; // the raw sectors of one block read
     unsigned char m_sector[kRawSectorSize]; // a headerless sector made whole
     SectorChecks m_checks;
+    SectorTally m_tally;
 };
 
 } // namespace quarrow

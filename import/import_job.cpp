@@ -166,7 +166,9 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     named.notAFile = [&report](const std::string& path) {
         if (report.skipped) report.skipped({path, SkipReason::NotAFile});
     };
-    return ExtractTree(*reader, IsWantedPath, named);
+    const ExtractResult result = ExtractTree(*reader, IsWantedPath, named);
+    report.sectors = reader->TallySectors();
+    return result;
 }
 
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {

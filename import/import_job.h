@@ -19,6 +19,8 @@ struct ImportReport {
     // writes; with ExtractNoRoom, bytesNeeded is more than bytesFree.
     std::uint64_t bytesNeeded = 0;
     std::uint64_t bytesFree = 0;
+    // A checked image import: the sectors its checks judged.
+    SectorTally sectors;
     // Called for each entry of a disc or folder that the copy passes over.
     std::function<void(const SkippedEntry&)> skipped;
 };

@@ -78,6 +78,15 @@ unsigned RunImport(void* param, ImportStep step) {
     return 0;
 }
 
+// An image is read checked, as the command line reads it: a sector its codes
+// mend is written mended, a file with one they cannot is never written, and
+// the import fails. A disc has the drive's own error correction instead.
+ExtractResult ImportCheckedImage(const std::string& imagePath, const ExtractOptions& options) {
+    ExtractOptions checked = options;
+    checked.checkSectors = true;
+    return ImportImage(imagePath, checked);
+}
+
 void ReportFailedStart() {
     win::PostToMainWindow(WM_IMPORT_FAILED);
 }
@@ -85,7 +94,7 @@ void ReportFailedStart() {
 } // namespace
 
 unsigned __stdcall ImageImportThread(void* param) {
-    return RunImport(param, ImportImage);
+    return RunImport(param, ImportCheckedImage);
 }
 
 unsigned __stdcall CdImportThread(void* param) {

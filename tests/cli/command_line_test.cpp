@@ -32,6 +32,7 @@ std::string Described(const Command& command) {
     if (command.verbose) text += " --verbose";
     if (command.json) text += " --json";
     if (command.verify) text += " --verify";
+    if (command.noVerify) text += " --no-verify";
     if (command.check) text += " --check";
     return text;
 }
@@ -103,6 +104,7 @@ const Row kRows[] = {
     {{"--json", "--verbose", "--dest", "out"}, "status --dest \"out\" --verbose --json"},
     {{"verify", "GAME.GOG", "--json"}, "verify \"GAME.GOG\" --json"},
     {{"install", "GAME.GOG", "--verify"}, "install \"GAME.GOG\" --verify"},
+    {{"install", "gog", "--no-verify"}, "install \"gog\" --no-verify"},
     {{"install", "--verify", "--verbose", "GAME.GOG", "--dest", "out"},
      "install \"GAME.GOG\" --dest \"out\" --verbose --verify"},
 
@@ -137,6 +139,9 @@ const Row kRows[] = {
     {{"status", "--verify"}, "error: --verify goes with install only"},
     {{"list", "GAME.GOG", "--verify"}, "error: --verify goes with install only"},
     {{"verify", "GAME.GOG", "--verify"}, "error: --verify goes with install only"},
+    {{"verify", "GAME.GOG", "--no-verify"}, "error: --no-verify goes with install only"},
+    {{"list", "gog", "--no-verify"}, "error: --no-verify goes with install only"},
+    {{"install", "GAME.GOG", "--verify", "--no-verify"}, "error: --verify and --no-verify cannot both be given"},
     {{"status", "gog"}, "error: status takes no arguments"},
     {{"verify"}, "error: verify needs an image"},
     {{"verify", "A.GOG", "B.GOG"}, "error: too many arguments for verify"},

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 #include "color_scheme.h"
@@ -243,6 +244,36 @@ TEST_F(QuarrowDialogTest, ImageImportSucceeds) {
 
     ASSERT_TRUE(Click(dialog, IDOK));
     EXPECT_TRUE(m_program->WaitForExit());
+}
+
+// The game's image with one sector of the level spoilt.
+Bytes SpoiltGameImage(SectorDamage damage) {
+    Bytes raw = GameImage(kGameFiles);
+    const auto found = std::search(raw.begin(), raw.end(), kLevel.begin(), kLevel.begin() + 64);
+    if (found == raw.end()) throw std::runtime_error("the level is not in the image");
+    DamageSector(raw, static_cast<std::uint32_t>((found - raw.begin()) / 2352) + 5, damage);
+    return raw;
+}
+
+// The GOG row reads its image checked: a damaged one fails with nothing
+// damaged written; one whose sectors the codes mend imports, mended.
+TEST_F(QuarrowDialogTest, ImageImportIsChecked) {
+    MakeGogImage(SpoiltGameImage(SectorDamage::Unmendable));
+    const HWND dialog = Start();
+    ASSERT_NE(dialog, nullptr);
+
+    Import(dialog, Gog);
+    EXPECT_EQ(Read(dialog), Expected(kFilesNeeded, {kFailed, true}, {kNotFound, false}, {kNotFound, false}, true));
+    Tree sound = kGameFiles;
+    sound.erase("DATA/LEVEL1.PHD");
+    ExpectWorkingDirectory(sound);
+
+    const std::string mendedFolder = m_sources / "GOG Games/Mended";
+    WriteFile(mendedFolder + "\\GAME.GOG", SpoiltGameImage(SectorDamage::OneByte));
+    ASSERT_TRUE(m_store.SetGogFolder(mendedFolder));
+    Import(dialog, Gog);
+    EXPECT_EQ(Read(dialog), Expected(kFilesPresent, {kImported, true}, {kNotFound, false}, {kNotFound, false}, true));
+    ExpectWorkingDirectory(kGameFiles);
 }
 
 TEST_F(QuarrowDialogTest, FailedImportThenFurtherImports) {

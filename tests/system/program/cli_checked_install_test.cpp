@@ -1,5 +1,6 @@
-// `quarrow install --verify`: the files it mends and the files it refuses,
-// named on the way, and what it says of sources that carry no sector codes.
+// `quarrow install`, checked by default as with `--verify`: the files it
+// mends and the files it refuses, named on the way, what it says of sources
+// that carry no sector codes, and `--no-verify`'s bytes as they are.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,12 @@ protected:
     RunResult Install(const std::string& source) {
         return Quarrow({"install", source, "--dest", Dest(), "--verify"}, m_dir.Path());
     }
+    // The same with the flags given; checking is the default.
+    RunResult Install(const std::string& source, const std::string& flag) {
+        std::vector<std::string> args = {"install", source, "--dest", Dest()};
+        if (!flag.empty()) args.push_back(flag);
+        return Quarrow(args, m_dir.Path());
+    }
 
     ScratchDir m_dir{"quarrow-checked"};
     Bytes m_plain;
@@ -69,27 +76,55 @@ TEST_F(CheckedInstall, MendsOneFileAndRefusesAnotherNamingBoth) {
     DamageSector(raw, intro, SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
 
-    const RunResult run = Install(m_dir / "GAME.GOG");
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI: sector " + std::to_string(intro) + " cannot be mended"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("quarrow verify"), std::string::npos) << run.err;
-    Tree expected = kImported;
-    expected.erase("FMV/INTRO.AVI"); // nothing of it, not even a partial file
-    EXPECT_EQ(SnapshotTree(Dest()), expected);
+    for (const char* flag : {"--verify", ""}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove_all(Dest());
+        const RunResult run = Install(m_dir / "GAME.GOG", flag);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI: sector " + std::to_string(intro) + " cannot be mended"),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("quarrow verify"), std::string::npos) << run.err;
+        Tree expected = kImported;
+        expected.erase("FMV/INTRO.AVI"); // nothing of it, not even a partial file
+        EXPECT_EQ(SnapshotTree(Dest()), expected);
+    }
 }
 
-// Without --verify the same image imports "successfully", damage and all.
-TEST_F(CheckedInstall, WithoutVerifyTheDamageGoesUnseen) {
+// A sound file already in place stays when the image's copy is damaged.
+TEST_F(CheckedInstall, ADamagedFileNeverReplacesOneInPlace) {
     Bytes raw = WrapRawMode1(m_plain);
     DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
-    const RunResult run = Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path());
+    std::filesystem::create_directories(m_dir / "dest/FMV");
+    const Bytes kept = PatternBytes(3000, 4);
+    WriteBytes(m_dir / "dest/FMV/INTRO.AVI", kept);
+
+    const RunResult run = Install(m_dir / "GAME.GOG", "");
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("damaged FMV/INTRO.AVI"), std::string::npos) << run.out;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+// --no-verify writes the damage as it is, and says how much went unchecked.
+TEST_F(CheckedInstall, NoVerifyWritesTheBytesAsTheyAreAndCountsTheUncheckedSectors) {
+    Bytes raw = WrapRawMode1(m_plain);
+    DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
+    WriteBytes(m_dir / "GAME.GOG", raw);
+    const RunResult run = Install(m_dir / "GAME.GOG", "--no-verify");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_NE(SnapshotTree(Dest()), kImported);
+    EXPECT_NE(run.out.find(std::to_string(raw.size() / kRawSectorSize) + " sectors of the image were not checked"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("Every sector"), std::string::npos) << run.out;
+    const Tree written = SnapshotTree(Dest());
+    ASSERT_EQ(written.count("FMV/INTRO.AVI"), 1u);
+    EXPECT_NE(written.at("FMV/INTRO.AVI"), kImported.at("FMV/INTRO.AVI"));
+
+    EXPECT_EQ(Quarrow({"install", "GAME.GOG", "--no-verify", "--verify"}, m_dir.Path()).exitCode, 2);
+    EXPECT_EQ(Quarrow({"verify", "GAME.GOG", "--no-verify"}, m_dir.Path()).exitCode, 2);
 }
 
 // A file already holding what a damaged sector reads as is not "in place":
@@ -98,7 +133,7 @@ TEST_F(CheckedInstall, ADamagedFileIsNeverComparedEqual) {
     Bytes raw = WrapRawMode1(m_plain);
     DamageSector(raw, FirstSectorOf(m_plain, "FMV\\INTRO.AVI;1"), SectorDamage::Unmendable);
     WriteBytes(m_dir / "GAME.GOG", raw);
-    ASSERT_EQ(Quarrow({"install", m_dir / "GAME.GOG", "--dest", Dest()}, m_dir.Path()).exitCode, 0);
+    ASSERT_EQ(Install(m_dir / "GAME.GOG", "--no-verify").exitCode, 0);
 
     const RunResult run = Install(m_dir / "GAME.GOG");
     EXPECT_EQ(run.exitCode, 1);
@@ -158,7 +193,8 @@ const AgreementCase kAgreementCases[] = {
      [](Bytes& raw, const Bytes&) {
          for (std::uint32_t s = 0; s < raw.size() / kRawSectorSize; ++s) DamageSector(raw, s, SectorDamage::NoCodes);
      },
-     0, {}, {}, 0, {"saved without its sector codes"}},
+     0, {"saved without its sector codes (zeros in their place): nothing could be checked"}, {}, 0,
+     {"saved without its sector codes"}},
     // No code covers a Mode 2 header: a wrong byte in it is mended.
     {"Mode2AddressByte", true,
      [](Bytes& raw, const Bytes& plain) {
@@ -195,14 +231,20 @@ TEST_P(CheckedInstallAndVerify, Agree) {
     WriteBytes(dir / "GAME.GOG", raw);
     std::filesystem::create_directory(dir / "dest");
 
-    const RunResult install = Quarrow({"install", "GAME.GOG", "--dest", dir / "dest", "--verify"}, dir.Path());
-    EXPECT_EQ(install.exitCode, c.installExit) << install.out << install.err;
-    for (const std::string& text : c.installSays) {
-        EXPECT_NE(install.out.find(text), std::string::npos) << text << " in:\n" << install.out;
+    for (const char* flag : {"--verify", ""}) {
+        SCOPED_TRACE(flag);
+        std::filesystem::remove_all(dir / "dest");
+        std::vector<std::string> args = {"install", "GAME.GOG", "--dest", dir / "dest"};
+        if (*flag != 0) args.push_back(flag);
+        const RunResult install = Quarrow(args, dir.Path());
+        EXPECT_EQ(install.exitCode, c.installExit) << install.out << install.err;
+        for (const std::string& text : c.installSays) {
+            EXPECT_NE(install.out.find(text), std::string::npos) << text << " in:\n" << install.out;
+        }
+        Tree expected = kImported;
+        for (const std::string& path : c.refused) expected.erase(path);
+        EXPECT_EQ(SnapshotTree(dir / "dest"), expected);
     }
-    Tree expected = kImported;
-    for (const std::string& path : c.refused) expected.erase(path);
-    EXPECT_EQ(SnapshotTree(dir / "dest"), expected);
 
     const RunResult verify = Quarrow({"verify", "GAME.GOG"}, dir.Path());
     EXPECT_EQ(verify.exitCode, c.verifyExit) << verify.out << verify.err;
@@ -212,6 +254,121 @@ TEST_P(CheckedInstallAndVerify, Agree) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckedInstallAndVerify, ::testing::ValuesIn(kAgreementCases), CaseName());
+
+TEST(CheckedInstallOfACueSheet, MendsASectorOfMode2Of2336) {
+    ScratchDir dir("quarrow-checked");
+    const Bytes plain = BuildImage(kDisc);
+    Bytes raw = WrapRawMode2Form1(plain);
+    DamageSector(raw, FirstSectorOf(plain, "DATA\\CRED1.PCX;1") + 1, SectorDamage::OneByte);
+    WriteBytes(dir / "GAME.BIN", WithoutSyncAndHeader(raw));
+    const std::string sheet = "FILE \"GAME.BIN\" BINARY\n  TRACK 01 MODE2/2336\n    INDEX 01 00:00:00\n";
+    WriteBytes(dir / "GAME.CUE", Bytes(sheet.begin(), sheet.end()));
+    std::filesystem::create_directory(dir / "dest");
+    const RunResult run = Quarrow({"install", "GAME.CUE", "--dest", dir / "dest", "--verify"}, dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("mended DATA/CRED1.PCX: 1 sector"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("1 sector was mended"), std::string::npos) << run.out;
+    EXPECT_EQ(SnapshotTree(dir / "dest"), kImported);
+}
+
+// Listings read through a damaged directory sector: each image is laid out
+// record by record, root at 18, DATA's directory at 19 and 20, FMV's at 21.
+constexpr std::uint32_t kRootDir = 18;
+constexpr std::uint32_t kDataDir = 19;
+constexpr std::uint32_t kFmvDir = 21;
+const Bytes kA = PatternBytes(3000, 7);
+const Bytes kB = PatternBytes(100, 8);
+const Bytes kX = PatternBytes(700, 9);
+
+struct Listing {
+    std::vector<RecordSpec> first;  // DATA's first sector
+    std::vector<RecordSpec> second; // DATA's second sector
+};
+
+Bytes ListingImage(const Listing& listing, std::uint32_t extra) {
+    ImageWriter image;
+    image.Reserve(30);
+    image.PutBytes(22 * kSector, kA);   // 22, 23
+    image.PutBytes(24 * kSector, kB);   // 24
+    image.PutBytes(25 * kSector, kX);   // 25
+    image.PutBytes(26 * kSector, PatternBytes(kSector, extra));
+    image.PutDirectory(kDataDir, kRootDir, listing.first);
+    std::uint32_t at = (kDataDir + 1) * kSector;
+    for (const RecordSpec& record : listing.second) at = image.PutRecord(at, record);
+    image.PutDirectory(kFmvDir, kRootDir, {{"X;1", 25, 700, false, {}, {}, false}});
+    image.PutDirectory(kRootDir, kRootDir,
+                       {{"DATA", kDataDir, 2 * kSector, true, {}, {}, false}, {"FMV", kFmvDir, kSector, true, {}, {}, false}});
+    image.PutPrimaryVolume(kRootDir, kSector);
+    return image.Plain();
+}
+
+struct ListingCase {
+    const char* name;
+    Listing listing;
+    std::vector<std::uint32_t> unmendable;
+    std::vector<std::string> says;
+    std::vector<std::string> notSays;
+    Tree written;
+};
+
+RecordSpec FileRecord(const char* name, std::uint32_t location, std::size_t size, bool more = false) {
+    return {name, location, static_cast<std::uint32_t>(size), false, {}, {}, more};
+}
+
+const ListingCase kListingCases[] = {
+    // The second record of a file in two extents lies in the damaged sector.
+    {"SecondExtentInADamagedSector",
+     {{FileRecord("B;1", 24, kB.size()), FileRecord("A;1", 22, kSector, true)}, {FileRecord("A;1", 23, kA.size() - kSector)}},
+     {kDataDir + 1},
+     {"refused DATA/A:"},
+     {"DATA and FMV are now"},
+     {{"DATA/", {}}, {"DATA/B", kB}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // DATA's damaged directory lists a folder at FMV's extent: no loop, FMV
+    // is written.
+    {"DamagedFolderRecordAtFmvsExtent",
+     {{FileRecord("B;1", 24, kB.size()), {"SUB", kFmvDir, kSector, true, {}, {}, false}}, {}},
+     {kDataDir},
+     {"refused DATA/B:", "refused DATA/SUB:"},
+     {"loop"},
+     {{"DATA/", {}}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // Of two records of one name, the damaged one first: the sound one is
+    // written, only the damaged one refused.
+    {"DamagedRecordThenSoundOfTheSameName",
+     {{FileRecord("A;1", 26, kSector)}, {FileRecord("A;1", 22, kA.size()), FileRecord("B;1", 24, kB.size())}},
+     {kDataDir},
+     {"refused DATA/A:"},
+     {"refused DATA/B", "damaged DATA/A"},
+     {{"DATA/", {}}, {"DATA/A", kA}, {"DATA/B", kB}, {"FMV/", {}}, {"FMV/X", kX}}},
+    // Every listing damaged: the player hears of the damage, not of an image
+    // without the game.
+    {"EveryListingDamaged",
+     {{FileRecord("A;1", 22, kA.size())}, {FileRecord("B;1", 24, kB.size())}},
+     {kDataDir, kDataDir + 1, kFmvDir},
+     {"refused DATA/A:", "refused DATA/B:", "refused FMV/X:"},
+     {"holds no files"},
+     {{"DATA/", {}}, {"FMV/", {}}}},
+};
+
+class CheckedInstallOfDamagedListings : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(CheckedInstallOfDamagedListings, RefusesWhatTheDamageHidesAndWritesTheRest) {
+    const ListingCase& c = GetParam();
+    ScratchDir dir("quarrow-checked");
+    Bytes raw = WrapRawMode1(ListingImage(c.listing, 10));
+    for (const std::uint32_t sector : c.unmendable) DamageSector(raw, sector, SectorDamage::Unmendable);
+    WriteBytes(dir / "GAME.GOG", raw);
+    std::filesystem::create_directory(dir / "dest");
+
+    const RunResult run = Quarrow({"install", "GAME.GOG", "--dest", dir / "dest", "--verify"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    const std::string all = run.out + run.err;
+    for (const std::string& text : c.says) EXPECT_NE(all.find(text), std::string::npos) << text << " in:\n" << all;
+    for (const std::string& text : c.notSays) EXPECT_EQ(all.find(text), std::string::npos) << text << " in:\n" << all;
+    EXPECT_NE(run.err.find("damaged beyond"), std::string::npos) << run.err;
+    EXPECT_EQ(SnapshotTree(dir / "dest"), c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CheckedInstallOfDamagedListings, ::testing::ValuesIn(kListingCases), CaseName());
 
 } // namespace
 } // namespace quarrow::test

@@ -309,15 +309,21 @@ TEST_P(Containers, InstallListAndVerifyReadThem) {
     const std::string image = scratch / ("rip/" + std::string(c.named));
     std::filesystem::create_directory(scratch / "dest");
 
-    for (const bool verify : {false, true}) {
-        SCOPED_TRACE(verify ? "install --verify" : "install");
+    for (const std::string flag : {"", "--verify", "--no-verify"}) {
+        SCOPED_TRACE("install " + flag);
         std::filesystem::remove_all(scratch / "dest");
         std::filesystem::create_directory(scratch / "dest");
         std::vector<std::string> args = {"install", image, "--dest", scratch / "dest"};
-        if (verify) args.push_back("--verify");
+        if (!flag.empty()) args.push_back(flag);
         const RunResult run = Quarrow(args, scratch.Path());
         EXPECT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        // Checked by default where the sectors carry codes; where they carry
+        // none, the one line that says so.
+        if (flag != "--no-verify") {
+            const char* says = c.behind < 0 ? "without checks" : "Every sector read was checked against its error codes";
+            EXPECT_NE(run.out.find(says), std::string::npos) << run.out;
+        }
         if (*c.note == '\0') {
             EXPECT_EQ(run.err, "");
         } else {

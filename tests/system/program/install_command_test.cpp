@@ -60,6 +60,15 @@ protected:
     ScratchDir m_dir{"quarrow-over"};
 };
 
+// The lines of --verbose that name a file written.
+std::vector<std::string> FilesNamed(const std::string& out) {
+    std::vector<std::string> files;
+    for (const std::string& line : Lines(out)) {
+        if (line.rfind("DATA/", 0) == 0 || line.rfind("FMV/", 0) == 0) files.push_back(line);
+    }
+    return files;
+}
+
 TEST_F(InstallOver, ASecondRunWritesNothingAndAChangedFileIsWrittenAgain) {
     for (const char* source : {"GAME.GOG", "disc"}) {
         SCOPED_TRACE(source);
@@ -79,7 +88,7 @@ TEST_F(InstallOver, ASecondRunWritesNothingAndAChangedFileIsWrittenAgain) {
         run = InstallVerbose(source, dest);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find(": 3 files already in place, 0 written"), std::string::npos) << run.out;
-        EXPECT_EQ(Lines(run.out).size(), 1u) << run.out;
+        EXPECT_EQ(FilesNamed(run.out), std::vector<std::string>{}) << run.out;
         EXPECT_EQ(Inodes(dest), before);
         for (const auto& [path, inode] : before) EXPECT_EQ(fs::last_write_time(dest + "/" + path), old) << path;
         EXPECT_EQ(SnapshotTree(dest), kImported);
@@ -92,8 +101,7 @@ TEST_F(InstallOver, ASecondRunWritesNothingAndAChangedFileIsWrittenAgain) {
         run = InstallVerbose(source, dest);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find(": 2 files already in place, 1 written"), std::string::npos) << run.out;
-        EXPECT_EQ(Lines(run.out).size(), 2u) << run.out;
-        EXPECT_NE(run.out.find("DATA/SUB/MAP.DAT\n"), std::string::npos) << run.out;
+        EXPECT_EQ(FilesNamed(run.out), std::vector<std::string>{"DATA/SUB/MAP.DAT"}) << run.out;
         EXPECT_EQ(SnapshotTree(dest), kImported);
         const std::map<std::string, ino_t> after = Inodes(dest);
         EXPECT_NE(after.at("DATA/SUB/MAP.DAT"), changedBefore.at("DATA/SUB/MAP.DAT"));

@@ -105,6 +105,29 @@ TEST_F(NoSpace, ImageWhoseRecordsShareOneLargeExtentCannotFillTheDisk) {
     EXPECT_EQ(SnapshotTree(volume.Path()), Tree{});
 }
 
+// A checked import counts only what it will write: a record in DATA's
+// damaged directory sector may read as 4 GiB, and is refused, not counted.
+TEST_F(NoSpace, ADamagedRecordsSizeCountsForNothing) {
+    HandImage image;
+    const std::uint32_t data = image.Allocate();
+    const std::uint32_t fmv = image.Allocate();
+    image.Directory(data, HandImage::kRoot, {{"HUGE.PHD;1", fmv, 0xFFFFFFFFu, false, {}, {}, false}});
+    image.Directory(fmv, HandImage::kRoot, {image.File("INTRO.RPL;1", kSmall)});
+    image.Directory(HandImage::kRoot, HandImage::kRoot, {HandImage::Dir("DATA", data), HandImage::Dir("FMV", fmv)});
+    Bytes raw = WrapRawMode1(image.Finish());
+    DamageSector(raw, data, SectorDamage::Unmendable);
+    WriteBytes(m_sources / "DAMAGED.GOG", raw);
+
+    const SmallVolume volume(kMiB);
+    if (!volume.Mounted()) GTEST_SKIP() << "this machine does not let the test mount a tmpfs";
+    ExtractOptions options;
+    options.destination = volume.Path();
+    options.checkSectors = true;
+    ImportReport report;
+    EXPECT_EQ(ImportImage(m_sources / "DAMAGED.GOG", options, report), ExtractSectorDamaged);
+    EXPECT_EQ(SnapshotTree(volume.Path()), (Tree{{"DATA/", {}}, {"FMV/", {}}, {"FMV/INTRO.RPL", kSmall}}));
+}
+
 TEST_F(NoSpace, FilesItReplacesGiveTheirRoomBack) {
     for (const Import& import : Imports()) {
         SCOPED_TRACE(import.name);

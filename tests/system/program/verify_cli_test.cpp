@@ -93,6 +93,17 @@ const ImageCase kImageCases[] = {
      {"install --verify"}},
     {"DamagedUnusedSpace", [](Bytes& raw) { Burst(raw, 3); }, 1,
      {"3  damaged      unused space (its error codes cannot mend it)", "no file or folder uses them"}, {"store client"}},
+    // Damage only where no file or folder lies: the descriptor set's
+    // terminator, or path tables (put at sector 3).
+    {"TerminatorDamaged", [](Bytes& raw) { Burst(raw, 17); }, 1, {"no file or folder uses them"},
+     {"cannot be imported intact"}},
+    {"PathTablesDamaged", [](Bytes& raw) {
+         unsigned char* pvd = &raw[16 * kRawSectorSize + 16];
+         pvd[132] = pvd[139] = 10; // their size, in both byte orders
+         pvd[140] = pvd[151] = 3;  // the L and M tables' sector
+         WriteSectorCodes(&raw[16 * kRawSectorSize], SectorMode::Mode1);
+         Burst(raw, 3);
+     }, 1, {"3  damaged      path tables", "no file or folder uses them"}, {"cannot be imported intact"}},
     {"CutShort", [](Bytes& raw) { raw.resize(raw.size() - 3 * kRawSectorSize); }, 1,
      {"FMV/INTRO.AVI;1 (the image ends before it)", "copy the image again"}, {}},
     {"DescriptorDamaged", [](Bytes& raw) { Burst(raw, 16); }, 1,
@@ -206,6 +217,28 @@ TEST(VerifyCommand, JsonNamesTheDamagedFileEvenWhenItsNameIsNotUtf8) {
 
 // Damage only in what an import never takes: a folder beside DATA and FMV,
 // and a name the import passes over.
+// One damaged extent shared by more owners than verify lists, one of them
+// a file the import takes: the import is affected.
+TEST(VerifyCommand, DamageSharedByManyOwnersStillReachesTheImport) {
+    ScratchDir dir("quarrow-verify-cli");
+    ImageWriter image;
+    image.Reserve(23);
+    image.PutBytes(22 * kSector, PatternBytes(kSector, 4));
+    std::vector<RecordSpec> bonus;
+    for (int i = 0; i < 16; ++i) bonus.push_back({"B" + std::to_string(10 + i) + ";1", 22, kSector, false, {}, {}, false});
+    image.PutDirectory(19, 18, bonus);
+    image.PutDirectory(20, 18, {{"F.PHD;1", 22, kSector, false, {}, {}, false}});
+    image.PutDirectory(18, 18, {{"BONUS", 19, kSector, true, {}, {}, false}, {"DATA", 20, kSector, true, {}, {}, false}});
+    image.PutPrimaryVolume(18, kSector);
+    Bytes raw = WrapRawMode1(image.Plain());
+    Burst(raw, 22);
+    WriteBytes(dir / "GAME.GOG", raw);
+    const RunResult run = Quarrow({"verify", "GAME.GOG"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("cannot be imported intact"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("not affected"), std::string::npos) << run.out;
+}
+
 TEST(VerifyCommand, DamageOutsideTheImportDoesNotAffectIt) {
     ScratchDir dir("quarrow-verify-cli");
     std::vector<FileSpec> disc = kDisc;

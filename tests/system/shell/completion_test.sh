@@ -24,7 +24,7 @@ cases_common=(
   "quarrow --|--check --dest --help --json --verbose --version"
   "quarrow status --|--check --dest --json --verbose"
   "quarrow help |install list status verify"
-  "quarrow install gog --|--dest --verbose --verify"
+  "quarrow install gog --|--dest --no-verify --verbose --verify"
   "quarrow verify --|--json"
   "quarrow list GAME.GOG |"
 )
@@ -38,11 +38,12 @@ cases_bash=(
   "quarrow status --dest |Games Music"
   "quarrow --dest M|Music"
   "quarrow install --verify |GAME.GOG Games Music cd gog notes.txt steam"
+  "quarrow install --no-verify |GAME.GOG Games Music cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games Music gog notes.txt steam"
   "quarrow list |GAME.GOG Games Music gog notes.txt steam"
 )
 cases_zsh=(
-  "quarrow install gog |--dest --verbose --verify -v"
+  "quarrow install gog |--dest --no-verify --verbose --verify -v"
   "quarrow install |GAME.GOG Games Music cd gog notes.txt steam"
   "quarrow install G|GAME.GOG Games"
   "quarrow install --dest |Games Music"
@@ -50,6 +51,7 @@ cases_zsh=(
   "quarrow status --dest |Games Music"
   "quarrow --dest M|Music"
   "quarrow install --verify |GAME.GOG Games Music cd gog notes.txt steam"
+  "quarrow install --no-verify |GAME.GOG Games Music cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games Music gog notes.txt steam"
   "quarrow list |GAME.GOG Games Music gog notes.txt steam"
 )
@@ -63,6 +65,7 @@ cases_fish=(
   "quarrow status --dest |Games/ Music/"
   "quarrow --dest M|Music/"
   "quarrow install --verify |GAME.GOG Games/ Music/ cd gog notes.txt steam"
+  "quarrow install --no-verify |GAME.GOG Games/ Music/ cd gog notes.txt steam"
   "quarrow verify |GAME.GOG Games/ Music/ gog notes.txt steam"
   "quarrow list |GAME.GOG Games/ Music/ gog notes.txt steam"
 )

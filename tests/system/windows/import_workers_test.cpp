@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,7 @@
 #include "main_window.h"
 #include "native_file.h"
 #include "scratch_dir.h"
+#include "sector_check.h"
 #include "utf8.h"
 
 namespace quarrow::test {
@@ -126,6 +128,20 @@ protected:
         return image;
     }
 
+    // Imports the game's image with one sector of the level spoilt.
+    void ImportSpoiltLevel(SectorDamage damage, const char* ends = "succeeded") {
+        Bytes raw = WrapRawMode1(m_gameImage);
+        const auto found = std::search(raw.begin(), raw.end(), m_level.begin(), m_level.begin() + 64);
+        ASSERT_NE(found, raw.end());
+        DamageSector(raw, static_cast<std::uint32_t>((found - raw.begin()) / kRawSectorSize) + 3, damage);
+        const std::string image = m_sources / "GAME.GOG";
+        WriteBytes(image, raw);
+        ImportWorker worker;
+        const Clock::time_point started = Clock::now();
+        ASSERT_TRUE(worker.StartImageImport(WideFromUtf8(image)));
+        EXPECT_STREQ(Name(Complete(worker, started)), ends);
+    }
+
     // A disc's root as the drive scan gives it: with its backslash.
     std::wstring DiscRoot(const Tree& disc) {
         PlantTree(m_sources / "disc", disc);
@@ -170,6 +186,20 @@ TEST_F(ImportWorkersTest, ImageImportExtractsDataAndFmv) {
     EXPECT_STREQ(Name(Complete(worker, started)), "succeeded");
     EXPECT_TRUE(worker.Reported()) << "the message came from the worker";
     EXPECT_EQ(SnapshotTree(m_work.Path()), m_game);
+}
+
+// The image row reads checked: a mended sector is written mended and the
+// import succeeds; a sector beyond mending fails it, its file not written.
+TEST_F(ImportWorkersTest, ImageImportWritesMendedSectorsMended) {
+    ImportSpoiltLevel(SectorDamage::OneByte);
+    EXPECT_EQ(SnapshotTree(m_work.Path()), m_game);
+}
+
+TEST_F(ImportWorkersTest, ImageImportWithADamagedSectorFailsWithoutItsFile) {
+    ImportSpoiltLevel(SectorDamage::Unmendable, "failed");
+    Tree expected = m_game;
+    expected.erase("DATA/LEVELS/LEVEL1.PHD");
+    EXPECT_EQ(SnapshotTree(m_work.Path()), expected);
 }
 
 TEST_F(ImportWorkersTest, ImageAndWorkingDirectoryWithNamesNoCodePageHolds) {
