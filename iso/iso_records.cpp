@@ -1,5 +1,6 @@
 #include "iso_records.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "byte_order.h"
@@ -40,6 +41,8 @@ RecordStatus DecodeDirectoryRecord(const unsigned char* bytes, std::uint32_t ava
     record.dataLength = LittleEndian32(bytes + 10);
     record.flags = bytes[25];
     record.identifier = std::string_view(reinterpret_cast<const char*>(bytes + 33), identifierLength);
+    const std::uint32_t systemUse = std::min<std::uint32_t>(length, 33u + identifierLength + (identifierLength % 2 == 0));
+    record.systemUse = std::span<const unsigned char>(bytes + systemUse, length - systemUse);
     return RecordStatus::Record;
 }
 

@@ -2,6 +2,7 @@
 // The on-disc structures of ECMA-119 that the walk reads.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace quarrow {
@@ -34,6 +35,9 @@ struct DirectoryRecord {
     std::uint32_t dataLength = 0;
     std::uint8_t flags = 0;
     std::string_view identifier;
+    // What follows the identifier (and the byte that pads an even-length
+    // one) up to the record's end: the System Use field.
+    std::span<const unsigned char> systemUse;
 
     bool IsDirectory() const { return (flags & 0x02) != 0; }
     // More records of the same file follow, each with the next extent of

@@ -43,8 +43,9 @@ public:
     }
 
     // Returns the number of sectors the records took.
-    std::uint32_t Directory(std::uint32_t location, std::uint32_t parent, const std::vector<RecordSpec>& records) {
-        return m_writer.PutDirectory(location, parent, records);
+    std::uint32_t Directory(std::uint32_t location, std::uint32_t parent, const std::vector<RecordSpec>& records,
+                            const Bytes& dotSystemUse = {}) {
+        return m_writer.PutDirectory(location, parent, records, dotSystemUse);
     }
 
     ImageWriter& Writer() { return m_writer; }

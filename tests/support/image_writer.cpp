@@ -108,6 +108,9 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     const std::size_t idLength = record.identifier.size();
     std::size_t length = 33 + idLength;
     if (length % 2 != 0) ++length; // padding byte after an even-length identifier
+    const std::size_t systemUse = length;
+    length += record.systemUse.size();
+    if (length > 255) throw std::runtime_error("record too long: " + record.identifier);
     Bytes bytes(length, 0);
     bytes[0] = record.lengthOverride.value_or(static_cast<std::uint8_t>(length));
     PutBothEndian32(bytes.data() + 2, record.location);
@@ -120,7 +123,27 @@ Bytes ImageWriter::EncodeRecord(const RecordSpec& record) {
     bytes[31] = 1;
     bytes[32] = record.identifierLengthOverride.value_or(static_cast<std::uint8_t>(idLength));
     std::memcpy(bytes.data() + 33, record.identifier.data(), idLength);
+    std::copy(record.systemUse.begin(), record.systemUse.end(), bytes.begin() + static_cast<std::ptrdiff_t>(systemUse));
     return bytes;
+}
+
+Bytes ImageWriter::SystemUseEntry(const std::string& signature, const Bytes& data) {
+    Bytes entry{static_cast<std::uint8_t>(signature.at(0)), static_cast<std::uint8_t>(signature.at(1)),
+                static_cast<std::uint8_t>(4 + data.size()), 1};
+    entry.insert(entry.end(), data.begin(), data.end());
+    return entry;
+}
+
+Bytes ImageWriter::SharingProtocolEntry(std::uint8_t skip) {
+    return SystemUseEntry("SP", {0xBE, 0xEF, skip});
+}
+
+Bytes ImageWriter::ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length) {
+    Bytes data(24, 0);
+    PutBothEndian32(data.data(), block);
+    PutBothEndian32(data.data() + 8, offset);
+    PutBothEndian32(data.data() + 16, length);
+    return SystemUseEntry("CE", data);
 }
 
 std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& record) {
@@ -130,10 +153,12 @@ std::uint32_t ImageWriter::PutRecord(std::uint32_t offset, const RecordSpec& rec
 }
 
 std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                                        const std::vector<RecordSpec>& records) {
+                                        const std::vector<RecordSpec>& records, const Bytes& dotSystemUse) {
+    RecordSpec dot{std::string(1, '\0'), location, 0, true, {}, {}};
+    dot.systemUse = dotSystemUse;
     // First pass: how many sectors, so "." can carry the Data Length.
     std::uint32_t sectors = 1;
-    std::uint32_t used = 34 + 34;
+    std::uint32_t used = static_cast<std::uint32_t>(EncodeRecord(dot).size()) + 34;
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());
         if (used + length > kSector) {
@@ -146,7 +171,8 @@ std::uint32_t ImageWriter::PutDirectory(std::uint32_t location, std::uint32_t pa
     Reserve(location + sectors);
 
     std::uint32_t offset = location * kSector;
-    offset = PutRecord(offset, {std::string(1, '\0'), location, dataLength, true, {}, {}});
+    dot.dataLength = dataLength;
+    offset = PutRecord(offset, dot);
     offset = PutRecord(offset, {std::string(1, '\1'), parentLocation, 0, true, {}, {}});
     for (const RecordSpec& record : records) {
         const auto length = static_cast<std::uint32_t>(EncodeRecord(record).size());

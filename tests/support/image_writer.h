@@ -21,6 +21,7 @@ struct RecordSpec {
     std::optional<std::uint8_t> lengthOverride;           // byte 0 as written
     std::optional<std::uint8_t> identifierLengthOverride; // byte 32 as written
     bool moreExtents = false; // File Flags bit 7: the file goes on in the next record
+    Bytes systemUse{};        // behind the identifier and its padding: System Use entries
 };
 
 // A plain image of 2048-byte logical sectors that grows as it is written.
@@ -32,14 +33,21 @@ public:
                           const std::string& identifier = "CD001");
 
     static Bytes EncodeRecord(const RecordSpec& record);
+    // One System Use entry: signature, length, version 1, then data.
+    static Bytes SystemUseEntry(const std::string& signature, const Bytes& data);
+    // SP, as the root's "." record begins with it, with a skip count.
+    static Bytes SharingProtocolEntry(std::uint8_t skip = 0);
+    // CE naming a continuation area.
+    static Bytes ContinuationEntry(std::uint32_t block, std::uint32_t offset, std::uint32_t length);
     // Writes one record at a logical offset; returns the offset behind it.
     std::uint32_t PutRecord(std::uint32_t offset, const RecordSpec& record);
 
     // Writes a directory at sector location: its "." and ".." entries, then
     // the records in order, moving on to the next sector where a record would
     // not fit. Returns the number of sectors used (its Data Length / 2048).
+    // dotSystemUse goes into the "." record (the root's SP entry).
     std::uint32_t PutDirectory(std::uint32_t location, std::uint32_t parentLocation,
-                               const std::vector<RecordSpec>& records);
+                               const std::vector<RecordSpec>& records, const Bytes& dotSystemUse = {});
 
     void PutBytes(std::uint32_t offset, const Bytes& bytes);
     // Makes the image at least this many sectors long.
