@@ -73,6 +73,10 @@ int RunInstall(const Command& command) {
     options.progress = [&display](const Progress& progress) { display.Show(progress); };
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
+    options.refusedFiles = [&display](const std::string& path, const std::string& why) {
+        display.Finish();
+        PrintLine(DescribeRefusal(path, why));
+    };
     ImportReport report;
     if (command.verbose) {
         report.skipped = [&display](const SkippedEntry& entry) {

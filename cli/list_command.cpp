@@ -28,7 +28,7 @@ int RunList(const Command& command) {
     const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
         std::string path = entry.path.substr(2);
         std::replace(path.begin(), path.end(), '\\', '/');
-        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.size);
+        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.WrittenSize());
         WriteText(stdout, RightAligned(size, 12) + "  " + Shown(path) + (entry.isDirectory ? "/\n" : "\n"));
         return WalkStep::Take;
     });

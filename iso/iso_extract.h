@@ -30,6 +30,7 @@ enum ExtractResult : int {
     ExtractSectorDamaged = 14, // a sector a file or directory needs is damaged beyond what its codes mend
     ExtractFolderInTheWay = 15, // a folder stands where a file is to be put
     ExtractDestinationLink = 16, // DATA or FMV in the destination is a link elsewhere; nothing was written
+    ExtractCompressedFileBad = 17, // a file stored compressed (zisofs) cannot be inflated; it was not written
 };
 
 // A short English sentence for the command line and logs of callers.
@@ -75,6 +76,9 @@ struct ExtractOptions {
     // sectors were mended or found damaged, and with every file and folder
     // refused because the record that lists it is damaged.
     std::function<void(const SectorFindings&)> sectorFindings;
+    // Called with every file refused for its compression (zisofs): its path
+    // relative to the destination and why, in words. Nothing is written for it.
+    std::function<void(const std::string& path, const std::string& why)> refusedFiles;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

@@ -10,6 +10,7 @@
 #include "iso_records.h"
 #include "native_file.h"
 #include "safe_name.h"
+#include "system_use.h"
 
 namespace quarrow {
 namespace {
@@ -21,6 +22,7 @@ struct PendingFile {
     std::uint64_t size = 0;
     ExtractResult problem = ExtractOk;
     bool recordDamaged = false;
+    std::optional<ZisofsEntry> zisofs; // from its first record
 };
 
 // The sector of a directory's records being walked, kept with that directory
@@ -139,10 +141,17 @@ private:
             // The file's records broke off before its last one.
             if (!OfferPending(ExtractBadDirectory)) return false;
         }
+        if (m_stack.size() == 1 && record.identifier == std::string_view("\0", 1) && !m_readRootDot) {
+            // The root's "." record tells whether the volume has System Use
+            // entries, and where they start in every other record.
+            m_readRootDot = true;
+            m_systemUseSkip = SharingProtocolSkip(record.systemUse);
+        }
         if (record.HasMoreExtents()) {
             PendingFile pending;
             pending.identifier = std::string(record.identifier);
             pending.recordDamaged = recordDamaged;
+            pending.problem = ZisofsOf(record, pending.zisofs);
             AddExtent(pending, record);
             m_stack.back().pending = std::move(pending);
             return true;
@@ -163,9 +172,28 @@ private:
             }
         } else {
             entry.extents.push_back({entry.offset, entry.size});
+            entry.problem = ZisofsOf(record, entry.zisofs);
         }
         if (passedOver) return PassOver(entry);
         return Offer(std::move(entry));
+    }
+
+    // The ZF entry of a file's record, if it has one. A ZF that is not
+    // zisofs, or a System Use field too broken to tell whether it holds one,
+    // leaves a file that cannot be written as it is stored.
+    ExtractResult ZisofsOf(const DirectoryRecord& record, std::optional<ZisofsEntry>& zisofs) {
+        if (!m_systemUseSkip) return ExtractOk;
+        bool found = false;
+        const SystemUseStatus status =
+            ForEachSystemUseEntry(m_reader, record.systemUse, *m_systemUseSkip, [&](const SystemUseEntry& entry) {
+                if (entry.signature != "ZF" || found) return;
+                found = true;
+                zisofs = DecodeZisofsEntry(entry.data);
+            });
+        if (found && !zisofs) return ExtractCompressedFileBad;
+        if (status == SystemUseStatus::OutsideImage && !found) return ExtractImageTruncated;
+        if (status != SystemUseStatus::Ok && !found) return ExtractBadDirectory;
+        return ExtractOk;
     }
 
     static void AddExtent(PendingFile& file, const DirectoryRecord& record) {
@@ -193,6 +221,7 @@ private:
             entry.offset = file.extents.empty() ? 0 : file.extents.front().offset;
             entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(file.size, UINT32_MAX));
             entry.extents = std::move(file.extents);
+            entry.zisofs = file.zisofs;
         }
         if (passedOver) return PassOver(entry);
         return Offer(std::move(entry));
@@ -263,6 +292,8 @@ private:
     std::unordered_set<std::uint64_t> m_directorySectors; // sectors whose records were walked
     FirstFailure& m_failures;
     const PassedOverVisitor& m_passedOver;
+    bool m_readRootDot = false;
+    std::optional<std::uint8_t> m_systemUseSkip; // set when the volume has System Use entries
 };
 
 } // namespace

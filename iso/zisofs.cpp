@@ -150,6 +150,27 @@ private:
 
 } // namespace
 
+std::optional<ZisofsEntry> DecodeZisofsEntry(std::span<const unsigned char> data) {
+    if (data.size() < 12 || data[0] != 'p' || data[1] != 'z') return std::nullopt;
+    const std::uint32_t size = LittleEndian32(data.data() + 4);
+    const std::uint32_t bigEndian = std::uint32_t{data[8]} << 24 | std::uint32_t{data[9]} << 16 |
+                                    std::uint32_t{data[10]} << 8 | std::uint32_t{data[11]};
+    if (size != bigEndian) return std::nullopt;
+    return ZisofsEntry{size, data[2], data[3]};
+}
+
+const char* ZisofsResultText(ZisofsResult result) {
+    switch (result) {
+    case ZisofsResult::Ok: return "it was inflated";
+    case ZisofsResult::BadHeader: return "its zisofs header is missing or disagrees with its ZF entry";
+    case ZisofsResult::BadPointers: return "its block pointers are out of order or lie past its data";
+    case ZisofsResult::BadBlock: return "a block does not inflate to exactly its size";
+    case ZisofsResult::Truncated: return "the image ends before its data";
+    case ZisofsResult::SinkFailed: return "it could not be written";
+    }
+    return "it cannot be inflated";
+}
+
 ZisofsResult InflateZisofs(const ZisofsEntry& entry, std::uint32_t storedSize, const StoredReader& read,
                            const InflatedSink& sink) {
     return Inflation(entry, storedSize, read, sink).Run();

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 
 namespace quarrow {
 
@@ -16,6 +18,10 @@ struct ZisofsEntry {
     std::uint8_t blockSizeLog2 = 0;  // 15, 16 or 17
 };
 
+// The data of a ZF entry (behind its 4-byte header); nothing when it is too
+// short, names another algorithm than zisofs's "pz" or gives two sizes.
+std::optional<ZisofsEntry> DecodeZisofsEntry(std::span<const unsigned char> data);
+
 enum class ZisofsResult {
     Ok,
     BadHeader,   // no zisofs magic, or a header that disagrees with the ZF entry
@@ -24,6 +30,9 @@ enum class ZisofsResult {
     Truncated,   // the image ended before the stored data did
     SinkFailed,  // the sink refused the data
 };
+
+// Why a file cannot be inflated, in words: "a block pointer lies past its data".
+const char* ZisofsResultText(ZisofsResult result);
 
 // Reads up to count bytes at offset from the start of the stored data and
 // returns how many it read; fewer means the image ended there.

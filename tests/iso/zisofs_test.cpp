@@ -1,9 +1,7 @@
-// Inflating zisofs files, from stored data made here with zlib's compress():
+// Inflating zisofs files, from stored data made with zlib's compress():
 // good files of every block size, empty blocks, and each way a file refuses.
 
 #include <gtest/gtest.h>
-
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "zisofs.h"
+#include "zisofs_writer.h"
 
 namespace quarrow::test {
 namespace {
@@ -20,14 +19,6 @@ using ByteVector = std::vector<unsigned char>;
 
 void PutLittleEndian32(ByteVector& bytes, std::size_t at, std::uint32_t value) {
     for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
-}
-
-ByteVector Compress(const unsigned char* data, std::size_t size) {
-    uLongf length = compressBound(static_cast<uLong>(size));
-    ByteVector out(length);
-    EXPECT_EQ(compress2(out.data(), &length, data, static_cast<uLong>(size), 9), Z_OK);
-    out.resize(length);
-    return out;
 }
 
 // Random bytes do not compress; text does.
@@ -44,9 +35,7 @@ ByteVector Compressible(std::size_t size) {
     return bytes;
 }
 
-// A zisofs file as mkzftree writes one: header, pointers, then the blocks,
-// each a zlib stream, or empty where the block is all zeros. Each block can
-// be given a stream of its own instead, to spoil it.
+// A zisofs file's stored data and the ZF entry that describes it.
 struct StoredFile {
     ByteVector bytes;
     ZisofsEntry entry;
@@ -55,24 +44,7 @@ struct StoredFile {
 
 StoredFile Store(const ByteVector& content, std::uint8_t blockSizeLog2,
                  const std::function<void(std::size_t block, ByteVector& stream)>& spoil = {}) {
-    const std::size_t blockSize = std::size_t{1} << blockSizeLog2;
-    const std::size_t blocks = (content.size() + blockSize - 1) / blockSize;
-    StoredFile file;
-    file.entry = {static_cast<std::uint32_t>(content.size()), 4, blockSizeLog2};
-    file.bytes = {0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07, 0, 0, 0, 0, 4, blockSizeLog2, 0, 0};
-    PutLittleEndian32(file.bytes, 8, file.entry.size);
-    file.bytes.resize(16 + (blocks + 1) * 4);
-    PutLittleEndian32(file.bytes, 16, static_cast<std::uint32_t>(file.bytes.size()));
-    for (std::size_t block = 0; block < blocks; ++block) {
-        const unsigned char* data = content.data() + block * blockSize;
-        const std::size_t size = std::min(blockSize, content.size() - block * blockSize);
-        ByteVector stream;
-        if (std::any_of(data, data + size, [](unsigned char b) { return b != 0; })) stream = Compress(data, size);
-        if (spoil) spoil(block, stream);
-        file.bytes.insert(file.bytes.end(), stream.begin(), stream.end());
-        PutLittleEndian32(file.bytes, 16 + (block + 1) * 4, static_cast<std::uint32_t>(file.bytes.size()));
-    }
-    return file;
+    return {ZisofsStored(content, blockSizeLog2, spoil), {static_cast<std::uint32_t>(content.size()), 4, blockSizeLog2}};
 }
 
 struct Inflated {
@@ -202,8 +174,8 @@ TEST(InflateZisofs, RefusesABlockOfTheWrongSizeOrNotZlib) {
         std::function<void(ByteVector&)> replace;
     };
     const BlockCase cases[] = {
-        {"InflatesToMore", [&](ByteVector& s) { s = Compress(longer.data(), longer.size()); }},
-        {"InflatesToLess", [&](ByteVector& s) { s = Compress(shorter.data(), shorter.size()); }},
+        {"InflatesToMore", [&](ByteVector& s) { s = ZlibStream(longer.data(), longer.size()); }},
+        {"InflatesToLess", [&](ByteVector& s) { s = ZlibStream(shorter.data(), shorter.size()); }},
         {"BytesAfterTheStream", [](ByteVector& s) { s.push_back(0); }},
         {"NotZlib", [](ByteVector& s) { s.assign(s.size(), 0x55); }},
         {"ChecksumSpoilt", [](ByteVector& s) { s.back() ^= 0xFF; }},
