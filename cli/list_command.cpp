@@ -26,10 +26,8 @@ int RunList(const Command& command) {
     // Paths as the image names them (version suffix included), "/" between
     // levels; folders end in "/" and have no size.
     const ExtractResult result = WalkTree(*reader, [](const TreeEntry& entry) {
-        std::string path = entry.path.substr(2);
-        std::replace(path.begin(), path.end(), '\\', '/');
         const std::string size = entry.isDirectory ? "-" : std::to_string(entry.WrittenSize());
-        WriteText(stdout, RightAligned(size, 12) + "  " + Shown(path) + (entry.isDirectory ? "/\n" : "\n"));
+        WriteText(stdout, RightAligned(size, 12) + "  " + Shown(ListedPath(entry)) + "\n");
         return WalkStep::Take;
     });
     if (result != ExtractOk) return Fail(command.source + ": " + ExtractResultMessage(result) + WhatWasTried(track->recognised));

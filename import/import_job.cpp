@@ -148,7 +148,12 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     if (room.Files() == 0 && !damaged) return walk != ExtractOk ? walk : ExtractNothingToImport;
     if (!HasRoom(options.destination, room, report)) return ExtractNoRoom;
 
-    return ExtractTree(*reader, IsWantedPath, options);
+    // Links and devices are passed over and named as the folder copy names them.
+    ExtractOptions named = options;
+    named.notAFile = [&report](const std::string& path) {
+        if (report.skipped) report.skipped({path, SkipReason::NotAFile});
+    };
+    return ExtractTree(*reader, IsWantedPath, named);
 }
 
 ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedFile>& files) {

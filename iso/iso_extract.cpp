@@ -45,8 +45,11 @@ public:
         // of such a walk can be trusted.
         if (descriptorChecks.damaged != 0) return ExtractSectorDamaged;
         // The walk notes its own problems beside the visitor's, in the order met.
-        const ExtractResult walk = WalkVolume(m_reader, DecodePrimaryVolume(descriptor),
-                                              [&](const TreeEntry& entry) { return Visit(filter, entry); }, m_failures);
+        const ExtractResult walk = WalkVolume(
+            m_reader, DecodePrimaryVolume(descriptor), [&](const TreeEntry& entry) { return Visit(filter, entry); },
+            m_failures, [&](const TreeEntry& entry) {
+                if (entry.notAFile && m_options.notAFile && filter(entry.path)) m_options.notAFile(ListedPath(entry));
+            });
         if (walk == ExtractStopped) return walk;
         NoteDirectoryChecks();
         m_failures.Note(walk);

@@ -79,6 +79,9 @@ struct ExtractOptions {
     // Called with every file refused for its compression (zisofs): its path
     // relative to the destination and why, in words. Nothing is written for it.
     std::function<void(const std::string& path, const std::string& why)> refusedFiles;
+    // Called with each wanted record passed over as no file, a Rock Ridge
+    // symbolic link or device, named as the image names it: "FMV/LINK.;1".
+    std::function<void(const std::string&)> notAFile;
 };
 
 // Opens the image at imagePath (UTF-8; raw Mode 1, raw Mode 2 Form 1 or plain

@@ -41,14 +41,6 @@ void AddPathTables(const PrimaryVolume& volume, SectorOwnerMap& map) {
     }
 }
 
-// "DATA/CRED1.PCX;1" from ".\DATA\CRED1.PCX;1"; folders end in "/".
-std::string ListedPath(const TreeEntry& entry) {
-    std::string path = entry.path.substr(2);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (entry.isDirectory) path += '/';
-    return path;
-}
-
 } // namespace
 
 std::uint32_t SectorOwnerMap::AddOwner(SectorOwner owner) {

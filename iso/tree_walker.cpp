@@ -9,8 +9,8 @@
 #include "first_failure.h"
 #include "iso_records.h"
 #include "native_file.h"
+#include "rock_ridge.h"
 #include "safe_name.h"
-#include "system_use.h"
 
 namespace quarrow {
 namespace {
@@ -99,6 +99,12 @@ private:
             break;
         }
         if (inSector + record.length > present) return EndDirectory(ExtractImageTruncated);
+        // The first record met is the root's ".": whether it declares System
+        // Use entries holds for the whole volume.
+        if (!m_sharingChecked) {
+            m_sharingChecked = true;
+            m_sharingSkip = SharingProtocolSkip(record.systemUse);
+        }
         directory.position += record.length;
         return Meet(record, directory.loaded.damaged);
     }
@@ -141,59 +147,105 @@ private:
             // The file's records broke off before its last one.
             if (!OfferPending(ExtractBadDirectory)) return false;
         }
-        if (m_stack.size() == 1 && record.identifier == std::string_view("\0", 1) && !m_readRootDot) {
-            // The root's "." record tells whether the volume has System Use
-            // entries, and where they start in every other record.
-            m_readRootDot = true;
-            m_systemUseSkip = SharingProtocolSkip(record.systemUse);
-        }
         if (record.HasMoreExtents()) {
             PendingFile pending;
             pending.identifier = std::string(record.identifier);
             pending.recordDamaged = recordDamaged;
-            pending.problem = ZisofsOf(record, pending.zisofs);
+            RockRidgeRecord rockRidge;
+            pending.problem = ReadSystemUse(record, pending.recordDamaged, rockRidge);
+            if (pending.problem == ExtractOk) pending.problem = CompressionProblem(rockRidge);
+            pending.zisofs = rockRidge.zisofs;
             AddExtent(pending, record);
             m_stack.back().pending = std::move(pending);
             return true;
         }
 
+        RockRidgeRecord rockRidge;
+        ExtractResult problem = ReadSystemUse(record, recordDamaged, rockRidge);
+        // Its place is taken by the CL record that names it.
+        if (rockRidge.relocated && record.IsDirectory()) return true;
+        const bool isDirectory = record.IsDirectory() || rockRidge.childLink.has_value();
+
         bool passedOver = false;
-        TreeEntry entry = EntryFor(record.identifier, record.IsDirectory(), recordDamaged, passedOver);
+        TreeEntry entry = EntryFor(record.identifier, isDirectory, recordDamaged, passedOver);
         entry.recordDamaged = recordDamaged;
         entry.size = record.dataLength;
-        if (!record.ExtentOffset(entry.offset)) {
+        if (rockRidge.childLink && !record.IsDirectory()) {
+            if (problem == ExtractOk) problem = LinkedDirectory(*rockRidge.childLink, entry);
+        } else if (!isDirectory && entry.size == 0) {
+            entry.offset = 0; // no data, so no extent to reach
+        } else if (!record.ExtentOffset(entry.offset)) {
             entry.offset = 0;
-            entry.problem = ExtractImageTruncated;
-        } else if (entry.isDirectory) {
-            if (entry.depth > kMaxDirectoryDepth || m_visited.count(entry.offset) != 0) {
-                // A directory met twice is a loop or a shared subtree; either
-                // way walking it again could go on for ever.
-                entry.problem = ExtractBadDirectory;
+            problem = ExtractImageTruncated;
+        }
+        entry.problem = problem;
+        if (entry.problem == ExtractOk) {
+            if (entry.isDirectory) {
+                if (entry.depth > kMaxDirectoryDepth || m_visited.count(entry.offset) != 0) {
+                    // A directory met twice is a loop or a shared subtree; either
+                    // way walking it again could go on for ever.
+                    entry.problem = ExtractBadDirectory;
+                }
+            } else if (entry.size != 0) {
+                entry.extents.push_back({entry.offset, entry.size});
             }
-        } else {
-            entry.extents.push_back({entry.offset, entry.size});
-            entry.problem = ZisofsOf(record, entry.zisofs);
+        }
+        if (!isDirectory && entry.problem == ExtractOk) {
+            entry.problem = CompressionProblem(rockRidge);
+            entry.zisofs = rockRidge.zisofs;
+        }
+        if (rockRidge.notAFile && !isDirectory) {
+            entry.notAFile = true;
+            if (!passedOver) return PassOver(entry);
         }
         if (passedOver) return PassOver(entry);
         return Offer(std::move(entry));
     }
 
-    // The ZF entry of a file's record, if it has one. A ZF that is not
-    // zisofs, or a System Use field too broken to tell whether it holds one,
-    // leaves a file that cannot be written as it is stored.
-    ExtractResult ZisofsOf(const DirectoryRecord& record, std::optional<ZisofsEntry>& zisofs) {
-        if (!m_systemUseSkip) return ExtractOk;
-        bool found = false;
-        const SystemUseStatus status =
-            ForEachSystemUseEntry(m_reader, record.systemUse, *m_systemUseSkip, [&](const SystemUseEntry& entry) {
-                if (entry.signature != "ZF" || found) return;
-                found = true;
-                zisofs = DecodeZisofsEntry(entry.data);
-            });
-        if (found && !zisofs) return ExtractCompressedFileBad;
-        if (status == SystemUseStatus::OutsideImage && !found) return ExtractImageTruncated;
-        if (status != SystemUseStatus::Ok && !found) return ExtractBadDirectory;
+    // The Rock Ridge facts of a named record, and the problem its System
+    // Use entries have. A continuation area in a damaged sector marks the
+    // record damaged.
+    ExtractResult ReadSystemUse(const DirectoryRecord& record, bool& recordDamaged, RockRidgeRecord& rockRidge) {
+        if (!m_sharingSkip || IsSelfOrParent(record.identifier)) return ExtractOk;
+        const std::uint32_t damagedBefore = m_reader.PeekSectorChecks().damaged;
+        const SystemUseStatus status = ReadRockRidge(m_reader, record.systemUse, *m_sharingSkip, rockRidge);
+        if (m_reader.PeekSectorChecks().damaged != damagedBefore) recordDamaged = true;
+        switch (status) {
+        case SystemUseStatus::Ok: return ExtractOk;
+        case SystemUseStatus::OutsideImage: return ExtractImageTruncated;
+        case SystemUseStatus::Malformed: break;
+        }
+        return ExtractBadDirectory;
+    }
+
+    // Points entry at the folder a CL entry names: its records begin at
+    // location with a "." record of its own, which gives their length.
+    ExtractResult LinkedDirectory(std::uint32_t location, TreeEntry& entry) {
+        const std::uint64_t offset = std::uint64_t{location} * kLogicalSectorSize;
+        if (offset > UINT32_MAX) return ExtractImageTruncated;
+        entry.offset = static_cast<std::uint32_t>(offset);
+        LoadedSector target;
+        const std::uint32_t present = Load(target, location);
+        if (target.damaged) entry.recordDamaged = true;
+        DirectoryRecord dot;
+        if (DecodeDirectoryRecord(target.bytes.data(), present, dot) != RecordStatus::Record) {
+            return present < kMinimumRecordLength ? ExtractImageTruncated : ExtractBadDirectory;
+        }
+        if (!dot.IsDirectory() || dot.identifier != std::string_view("\0", 1) || dot.location != location) {
+            return ExtractBadDirectory;
+        }
+        entry.size = dot.dataLength;
         return ExtractOk;
+    }
+
+    static bool IsSelfOrParent(std::string_view identifier) {
+        return identifier == std::string_view("\0", 1) || identifier == "\1";
+    }
+
+    // A ZF entry that is not zisofs leaves a file that cannot be written as
+    // it is stored.
+    static ExtractResult CompressionProblem(const RockRidgeRecord& rockRidge) {
+        return rockRidge.compressed && !rockRidge.zisofs ? ExtractCompressedFileBad : ExtractOk;
     }
 
     static void AddExtent(PendingFile& file, const DirectoryRecord& record) {
@@ -249,8 +301,7 @@ private:
 
     // "." and ".." are no names the walk passes over.
     bool PassOver(const TreeEntry& entry) {
-        const std::string_view name = std::string_view(entry.path).substr(entry.path.rfind('\\') + 1);
-        if (name == std::string_view("\0", 1) || name == "\1") return true;
+        if (IsSelfOrParent(std::string_view(entry.path).substr(entry.path.rfind('\\') + 1))) return true;
         if (m_stack.back().offered && m_passedOver) m_passedOver(entry);
         return true;
     }
@@ -292,11 +343,18 @@ private:
     std::unordered_set<std::uint64_t> m_directorySectors; // sectors whose records were walked
     FirstFailure& m_failures;
     const PassedOverVisitor& m_passedOver;
-    bool m_readRootDot = false;
-    std::optional<std::uint8_t> m_systemUseSkip; // set when the volume has System Use entries
+    bool m_sharingChecked = false;
+    std::optional<std::uint8_t> m_sharingSkip; // set when the volume has System Use entries
 };
 
 } // namespace
+
+std::string ListedPath(const TreeEntry& entry) {
+    std::string path = entry.path.substr(2);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (entry.isDirectory) path += '/';
+    return path;
+}
 
 ExtractResult WalkTree(FileReader& reader, const TreeVisitor& visit) {
     FirstFailure failures;

@@ -47,6 +47,8 @@ struct TreeEntry {
     // its error codes: what it says may be wrong. Only a checking reader
     // finds such sectors. The walk never enters such a directory.
     bool recordDamaged = false;
+    // A Rock Ridge symbolic link or device: only passed over, never offered.
+    bool notAFile = false;
 
     // The size of the file as written: inflated where it is stored compressed.
     std::uint32_t WrittenSize() const { return zisofs ? zisofs->size : size; }
@@ -61,11 +63,22 @@ enum class WalkStep {
 using TreeVisitor = std::function<WalkStep(const TreeEntry&)>;
 
 // Told of each record the walk passes over in a directory it offers: a name
-// that is unsafe or that an earlier record of its directory gave. Such a
-// record is never offered, and nothing below such a directory is walked.
-// path holds the identifier as recorded; relativePath is empty.
+// that is unsafe or that an earlier record of its directory gave, or a
+// symbolic link or device (notAFile). Such a record is never offered, and
+// nothing below such a directory is walked. path holds the identifier as
+// recorded; relativePath is empty but for a link or device.
 using PassedOverVisitor = std::function<void(const TreeEntry&)>;
 
+// "DATA/CRED1.PCX;1" from ".\DATA\CRED1.PCX;1": the entry as the image
+// names it, "/" between levels; folders end in "/".
+std::string ListedPath(const TreeEntry& entry);
+
+// With Rock Ridge (an SP entry on the root's "." record), a record with a
+// CL entry is the folder it names, walked at that place with the guards of
+// any folder, and the relocated folder (RE) is passed over where it lies;
+// symbolic links and devices (SL, PN) are passed over. A file of size 0
+// has no extent, wherever its record points.
+//
 // Checks the primary volume descriptor, then offers every record with a safe
 // name to visit in disc order. A record whose output name an earlier record
 // of its directory already gave (compared as NameKey does) is passed over:

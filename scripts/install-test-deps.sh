@@ -11,7 +11,7 @@ packages=(
   g++-aarch64-linux-gnu qemu-user zlib1g-dev:arm64
   dpkg-dev fakeroot lintian mandoc fish zsh
   nrg2iso mdf2iso iat
-  bchunk ccd2iso
+  bchunk ccd2iso libarchive-tools
 )
 
 missing=()
