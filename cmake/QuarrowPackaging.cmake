@@ -58,6 +58,11 @@ else()
   install(FILES completions/_quarrow
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/zsh/vendor-completions COMPONENT debian EXCLUDE_FROM_ALL)
   install(FILES packaging/debian/copyright ${changelog} DESTINATION ${doc_dir} COMPONENT debian EXCLUDE_FROM_ALL)
+  # The release's program carries zlib inside; a packager's build links the system's.
+  if(QUARROW_STATIC_RUNTIME)
+    install(FILES packaging/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
+      RENAME quarrow COMPONENT debian EXCLUDE_FROM_ALL)
+  endif()
 endif()
 
 # Package names: quarrow-VERSION-win64.zip, -win32.zip (CMake's own names

@@ -112,7 +112,7 @@ for package in "$@"; do
       check_portable "$scratch/tgz/$top/bin/quarrow" ;;
     *.deb)
       check_listing "$(dpkg-deb --fsys-tarfile "$package" | tar -t | sorted_files)" \
-        "./usr/bin/quarrow ./usr/share/bash-completion/completions/quarrow ./usr/share/doc/quarrow/README.md ./usr/share/doc/quarrow/changelog.gz ./usr/share/doc/quarrow/copyright ./usr/share/fish/vendor_completions.d/quarrow.fish ./usr/share/man/man1/quarrow.1.gz ./usr/share/zsh/vendor-completions/_quarrow"
+        "./usr/bin/quarrow ./usr/share/bash-completion/completions/quarrow ./usr/share/doc/quarrow/README.md ./usr/share/doc/quarrow/changelog.gz ./usr/share/doc/quarrow/copyright ./usr/share/fish/vendor_completions.d/quarrow.fish ./usr/share/lintian/overrides/quarrow ./usr/share/man/man1/quarrow.1.gz ./usr/share/zsh/vendor-completions/_quarrow"
       check_deb "$package" ;;
     *)
       fail "not a package this project makes" ;;
