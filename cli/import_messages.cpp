@@ -46,6 +46,10 @@ std::string DescribeSectorFindings(const SectorFindings& findings) {
     return text;
 }
 
+std::string DescribeRefusal(const std::string& path, const std::string& why) {
+    return "refused " + path + ": " + why + "; nothing was written for it";
+}
+
 std::string DescribeSkip(const SkippedEntry& entry) {
     return "skipped " + entry.path + ": " + SkipReasonText(entry.reason);
 }

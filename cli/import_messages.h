@@ -16,6 +16,9 @@ const char* DescribeSectorFault(SectorFault fault);
 // damaged in a file or the image's directories.
 std::string DescribeSectorFindings(const SectorFindings& findings);
 
+// "refused DATA/A.PAK: <why>; nothing was written for it"
+std::string DescribeRefusal(const std::string& path, const std::string& why);
+
 // "skipped data/LINK: not a regular file or folder"
 std::string DescribeSkip(const SkippedEntry& entry);
 

@@ -109,6 +109,10 @@ int RunInstall(const Command& command) {
     options.progress = [&display](const Progress& progress) { display.Show(progress); };
     const InterruptCatcher interrupt;
     options.stopRequested = [&interrupt] { return interrupt.Requested(); };
+    options.refusedFiles = [&display](const std::string& path, const std::string& why) {
+        display.Finish();
+        PrintLine(DescribeRefusal(path, why));
+    };
     ImportReport report;
     // The first refusal is the one the result reports.
     std::optional<OutputFailure> outputFailure;

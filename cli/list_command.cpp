@@ -30,7 +30,7 @@ int RunList(const Command& command) {
     // levels; folders end in "/" and have no size.
     Output& output = Output::Program();
     const ExtractResult result = WalkTree(*reader, [&output](const TreeEntry& entry) {
-        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.size);
+        const std::string size = entry.isDirectory ? "-" : std::to_string(entry.WrittenSize());
         output.Line(RightAligned(size, 12) + "  " + ListedPath(entry));
         // Nobody reads the rest (a pipe into head closed).
         return output.ResultClosed() ? WalkStep::Stop : WalkStep::Take;

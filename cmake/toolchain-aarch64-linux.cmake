@@ -13,3 +13,17 @@ set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/aarch64-linux-gnu)
 # linked program's pthread_create, so every test that starts a thread
 # would never end.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+# zlib is Debian's arm64 package (zlib1g-dev:arm64, multiarch): the library
+# under /usr/lib/aarch64-linux-gnu, linked statically so qemu needs no more
+# than the cross toolchain's libraries, and the headers in /usr/include,
+# which the cross compiler must not search as a whole (glibc's would shadow
+# its own), so it sees only zlib's, through links in the build tree.
+set(ZLIB_USE_STATIC_LIBS ON)
+set(ZLIB_LIBRARY /usr/lib/aarch64-linux-gnu/libz.a)
+set(ZLIB_INCLUDE_DIR ${CMAKE_BINARY_DIR}/zlib-aarch64/include)
+if(EXISTS /usr/include/zlib.h AND NOT EXISTS ${ZLIB_INCLUDE_DIR}/zlib.h)
+  file(MAKE_DIRECTORY ${ZLIB_INCLUDE_DIR})
+  foreach(_quarrow_zlib_header zlib.h zconf.h)
+    file(CREATE_LINK /usr/include/${_quarrow_zlib_header} ${ZLIB_INCLUDE_DIR}/${_quarrow_zlib_header} SYMBOLIC)
+  endforeach()
+endif()

@@ -137,7 +137,7 @@ ExtractResult ImportTrack(const DataTrack& track, const ExtractOptions& options,
     reader->TakeSectorChecks();
     const ExtractResult walk = WalkWrittenFiles(
         *reader, IsWantedPath, [&options] { return StopRequested(options); }, [&](const TreeEntry& entry) {
-            room.AddFile(entry.size, JoinPath(options.destination, entry.relativePath));
+            room.AddFile(entry.WrittenSize(), JoinPath(options.destination, entry.relativePath));
             return true;
         });
     if (NoVolumeToWalk(walk) || walk == ExtractStopped) return walk;
@@ -175,7 +175,7 @@ ExtractResult ListImageImport(const std::string& imagePath, std::vector<PlannedF
     const std::unique_ptr<FileReader> reader = OpenImageReader(imagePath, SectorReading::AsTheyAre);
     if (!reader) return ExtractCannotOpen;
     return WalkWrittenFiles(*reader, IsWantedPath, {}, [&files](const TreeEntry& entry) {
-        files.push_back({entry.relativePath, entry.size});
+        files.push_back({entry.relativePath, entry.WrittenSize()});
         return true;
     });
 }

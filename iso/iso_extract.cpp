@@ -29,7 +29,7 @@ public:
             const ExtractResult scan = WalkWrittenFiles(
                 m_reader, filter, [this] { return m_progress.StopRequested(); },
                 [this](const TreeEntry& entry) {
-                    m_progress.AddToTotal(entry.size);
+                    m_progress.AddToTotal(entry.WrittenSize());
                     return true;
                 });
             if (NoVolumeToWalk(scan) || scan == ExtractStopped) return scan;
@@ -62,14 +62,9 @@ public:
     // shownPath names the file to the sector findings.
     ExtractResult CopyFile(const std::vector<FileExtent>& extents, const std::string& outputPath,
                            const std::string& shownPath) {
+        if (!InReach(extents)) return ExtractImageTruncated;
         std::uint32_t largest = 0;
-        for (const FileExtent& extent : extents) {
-            // Data reaching past the 4 GiB logical space cannot be in the image.
-            if (std::uint64_t{extent.offset} + extent.size > std::uint64_t{UINT32_MAX} + 1) {
-                return ExtractImageTruncated;
-            }
-            largest = std::max(largest, extent.size);
-        }
+        for (const FileExtent& extent : extents) largest = std::max(largest, extent.size);
         NoteDirectoryChecks();
         // Grown to what the files need, so an extraction of small files
         // never clears a whole chunk.
@@ -102,6 +97,47 @@ public:
         if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : WriteFailed(outputPath, output);
         Report(shownPath, checks);
         m_progress.Placed(shownPath, true);
+        return ExtractOk;
+    }
+
+    // Inflates a file stored compressed into outputPath, a block at a time;
+    // the file appears only once it inflated whole and exactly.
+    ExtractResult InflateFile(const TreeEntry& entry, const std::string& outputPath) {
+        if (!InReach(entry.extents)) return ExtractImageTruncated;
+        NoteDirectoryChecks();
+        OutputFile output;
+        if (!output.Open(outputPath)) return WriteFailed(outputPath, output);
+        ExtractResult sinkFailure = ExtractOk;
+        const StoredReader read = [&](std::uint32_t offset, std::uint32_t count, unsigned char* out) {
+            return ReadExtents(entry.extents, offset, count, out);
+        };
+        const InflatedSink sink = [&](const unsigned char* data, std::uint32_t size) {
+            if (m_progress.StopRequested()) {
+                sinkFailure = ExtractStopped;
+                return false;
+            }
+            if (!output.Write(data, size)) {
+                sinkFailure = WriteFailed(outputPath, output);
+                return false;
+            }
+            m_progress.Advance(size);
+            return true;
+        };
+        const ZisofsResult inflated = InflateZisofs(*entry.zisofs, entry.size, read, sink);
+        const SectorChecks checks = m_reader.TakeSectorChecks();
+        if (inflated == ZisofsResult::SinkFailed) return sinkFailure;
+        // A sector beyond mending explains whatever else went wrong.
+        if (checks.damaged != 0) {
+            Report(entry.relativePath, checks);
+            return ExtractSectorDamaged;
+        }
+        if (inflated == ZisofsResult::Truncated) return ExtractImageTruncated;
+        if (inflated != ZisofsResult::Ok) {
+            Refuse(entry.relativePath, ZisofsResultText(inflated));
+            return ExtractCompressedFileBad;
+        }
+        if (!output.Commit()) return IsFolder(outputPath) ? ExtractFolderInTheWay : WriteFailed(outputPath, output);
+        Report(entry.relativePath, checks);
         return ExtractOk;
     }
 
@@ -148,6 +184,37 @@ private:
         return ExtractWriteFailed;
     }
 
+    // Data reaching past the 4 GiB logical space cannot be in the image.
+    static bool InReach(const std::vector<FileExtent>& extents) {
+        return std::all_of(extents.begin(), extents.end(), [](const FileExtent& extent) {
+            return std::uint64_t{extent.offset} + extent.size <= std::uint64_t{UINT32_MAX} + 1;
+        });
+    }
+
+    // Reads count bytes from offset into the extents taken as one run of
+    // data; returns how many the image held.
+    std::uint32_t ReadExtents(const std::vector<FileExtent>& extents, std::uint32_t offset, std::uint32_t count,
+                              unsigned char* out) {
+        std::uint32_t done = 0;
+        for (const FileExtent& extent : extents) {
+            if (done == count) break;
+            if (offset >= extent.size) {
+                offset -= extent.size;
+                continue;
+            }
+            const std::uint32_t wanted = std::min(extent.size - offset, count - done);
+            const std::uint32_t got = m_reader.Read(extent.offset + offset, wanted, out + done);
+            done += got;
+            if (got < wanted) break;
+            offset = 0;
+        }
+        return done;
+    }
+
+    void Refuse(const std::string& path, const std::string& why) const {
+        if (m_options.refusedFiles) m_options.refusedFiles(path, why);
+    }
+
     void Report(const std::string& path, const SectorChecks& checks, FindingsOf of = FindingsOf::File) const {
         if ((checks.mended != 0 || checks.damaged != 0) && m_options.sectorFindings) {
             m_options.sectorFindings({path, checks, of});
@@ -178,7 +245,9 @@ private:
             m_failures.Note(ExtractSectorDamaged);
             return WalkStep::Skip;
         }
-        case RecordChoice::Faulty: return WalkStep::Take; // the walk reports why it cannot
+        case RecordChoice::Faulty:
+            if (entry.problem == ExtractCompressedFileBad) Refuse(entry.relativePath, "its ZF entry is not zisofs");
+            return WalkStep::Take; // the walk reports why it cannot
         case RecordChoice::Written: break;
         }
         const std::string target = JoinPath(m_options.destination, entry.relativePath);
@@ -192,7 +261,8 @@ private:
         }
 
         m_progress.StartFile(entry.relativePath);
-        const ExtractResult copied = CopyFile(entry.extents, target, entry.relativePath);
+        const ExtractResult copied =
+            entry.zisofs ? InflateFile(entry, target) : CopyFile(entry.extents, target, entry.relativePath);
         if (copied == ExtractStopped) return WalkStep::Stop;
         m_failures.Note(copied);
         return WalkStep::Take;
@@ -242,6 +312,8 @@ const char* ExtractResultMessage(ExtractResult result) {
     case ExtractPackedDamaged:
         return "the ECM image is damaged: its unpacked bytes do not match the checksum at its end; nothing was "
                "written";
+    case ExtractCompressedFileBad:
+        return "a file the image stores compressed (zisofs) cannot be inflated; it was not written";
     case ExtractDestinationLink:
         return "DATA or FMV in the destination is a link to another folder; nothing was written (remove the link "
                "first)";

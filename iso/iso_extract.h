@@ -33,6 +33,7 @@ enum ExtractResult : int {
     ExtractDestinationLink = 16, // DATA or FMV in the destination is a link elsewhere; nothing was written
     ExtractDescriptorCut = 17, // the image ends inside or before its volume descriptor (sector 16)
     ExtractPackedDamaged = 18, // an ECM image does not unpack to what its checksum holds; nothing was written
+    ExtractCompressedFileBad = 19, // a file stored compressed (zisofs) cannot be inflated; it was not written
 };
 
 // A short English sentence for the command line and logs of callers.
@@ -95,6 +96,9 @@ struct ExtractOptions {
     // Called with each file put in place, relative to the destination:
     // written true when it was written, false when it was found equal.
     std::function<void(const std::string& path, bool written)> filePlaced;
+    // Called with every file refused for its compression (zisofs): its path
+    // relative to the destination and why, in words. Nothing is written for it.
+    std::function<void(const std::string& path, const std::string& why)> refusedFiles;
     // Called with each wanted record passed over as no file, a Rock Ridge
     // symbolic link or device, named as the image names it: "FMV/LINK.;1".
     std::function<void(const std::string&)> notAFile;

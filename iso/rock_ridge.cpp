@@ -19,6 +19,9 @@ SystemUseStatus ReadRockRidge(FileReader& reader, std::span<const unsigned char>
             record.relocated = true;
         } else if (entry.signature == "SL" || entry.signature == "PN") {
             record.notAFile = true;
+        } else if (entry.signature == "ZF" && !record.compressed) {
+            record.compressed = true;
+            record.zisofs = DecodeZisofsEntry(entry.data);
         }
     });
     return status == SystemUseStatus::Ok && shortLink ? SystemUseStatus::Malformed : status;

@@ -8,6 +8,7 @@
 
 #include "file_reader.h"
 #include "system_use.h"
+#include "zisofs.h"
 
 namespace quarrow {
 
@@ -17,6 +18,10 @@ struct RockRidgeRecord {
     std::optional<std::uint32_t> childLink;
     bool relocated = false; // RE: a folder moved here, reached through its CL
     bool notAFile = false;  // SL or PN: a symbolic link or a device
+    // ZF: the file's data is stored compressed, as zisofs describes; no
+    // zisofs where the ZF names another algorithm or is malformed.
+    bool compressed = false;
+    std::optional<ZisofsEntry> zisofs;
 };
 
 // Reads the entries of a record's System Use field (the skip from the

@@ -22,6 +22,7 @@ struct PendingFile {
     std::uint64_t size = 0;
     ExtractResult problem = ExtractOk;
     bool recordDamaged = false;
+    std::optional<ZisofsEntry> zisofs; // from its first record
 };
 
 // The sector of a directory's records being walked, kept with that directory
@@ -150,6 +151,10 @@ private:
             PendingFile pending;
             pending.identifier = std::string(record.identifier);
             pending.recordDamaged = recordDamaged;
+            RockRidgeRecord rockRidge;
+            pending.problem = ReadSystemUse(record, pending.recordDamaged, rockRidge);
+            if (pending.problem == ExtractOk) pending.problem = CompressionProblem(rockRidge);
+            pending.zisofs = rockRidge.zisofs;
             AddExtent(pending, record);
             m_stack.back().pending = std::move(pending);
             return true;
@@ -184,6 +189,10 @@ private:
             } else if (entry.size != 0) {
                 entry.extents.push_back({entry.offset, entry.size});
             }
+        }
+        if (!isDirectory && entry.problem == ExtractOk) {
+            entry.problem = CompressionProblem(rockRidge);
+            entry.zisofs = rockRidge.zisofs;
         }
         entry.notAFile = rockRidge.notAFile && !isDirectory;
         if (passedOver || entry.notAFile) return PassOver(entry);
@@ -231,6 +240,12 @@ private:
         return identifier == std::string_view("\0", 1) || identifier == "\1";
     }
 
+    // A ZF entry that is not zisofs leaves a file that cannot be written as
+    // it is stored.
+    static ExtractResult CompressionProblem(const RockRidgeRecord& rockRidge) {
+        return rockRidge.compressed && !rockRidge.zisofs ? ExtractCompressedFileBad : ExtractOk;
+    }
+
     static void AddExtent(PendingFile& file, const DirectoryRecord& record) {
         std::uint32_t offset = 0;
         if (!record.ExtentOffset(offset)) {
@@ -256,6 +271,7 @@ private:
             entry.offset = file.extents.empty() ? 0 : file.extents.front().offset;
             entry.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(file.size, UINT32_MAX));
             entry.extents = std::move(file.extents);
+            entry.zisofs = file.zisofs;
         }
         if (passedOver) return PassOver(entry);
         return Offer(std::move(entry));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "first_failure.h"
 #include "iso_extract.h"
 #include "iso_records.h"
+#include "zisofs.h"
 
 namespace quarrow {
 
@@ -28,6 +30,9 @@ struct TreeEntry {
     bool isDirectory = false;
     std::uint32_t offset = 0; // logical offset of the file data (its first extent) or the directory's records
     std::uint32_t size = 0;   // Data Length; for a file of several extents, their sum
+    // A file stored compressed (its record's ZF entry): its extents hold the
+    // zisofs data, and the file written is zisofs->size bytes.
+    std::optional<ZisofsEntry> zisofs;
     // A file's data in order: one extent, or one for each record of a file
     // recorded in several. Empty for directories.
     std::vector<FileExtent> extents;
@@ -35,7 +40,8 @@ struct TreeEntry {
     // Why the entry cannot be taken even if wanted (ExtractOk when it can):
     // ExtractImageTruncated for an extent out of reach, ExtractBadDirectory
     // for a directory that loops back or nests too deep, or for a file whose
-    // records of further extents break off.
+    // records of further extents break off or whose System Use field is
+    // malformed, ExtractCompressedFileBad for a ZF entry that is not zisofs.
     ExtractResult problem = ExtractOk;
     // The record (or one of a file's records) lies in a sector that failed
     // its error codes: what it says may be wrong. Only a checking reader
@@ -43,6 +49,9 @@ struct TreeEntry {
     bool recordDamaged = false;
     // A Rock Ridge symbolic link or device: only passed over, never offered.
     bool notAFile = false;
+
+    // The size of the file as written: inflated where it is stored compressed.
+    std::uint32_t WrittenSize() const { return zisofs ? zisofs->size : size; }
 };
 
 enum class WalkStep {

@@ -3,7 +3,7 @@
 # given arguments, e.g.
 #   cd ~/Games/Velmarc && ~/src/quarrow/scripts/run.sh install gog
 # On a bare Debian or Ubuntu it first installs what the build needs (cmake,
-# g++, ninja, nlohmann-json's headers), only what is missing; elsewhere it
+# g++, ninja, nlohmann-json's and zlib's headers), only what is missing; elsewhere it
 # names the packages to install. Build messages go to stderr, so the
 # program's own output (status --json) stays clean. Written for bash 3.2
 # as well, macOS's own: no associative arrays.
@@ -29,6 +29,17 @@ have_json_headers() {
   return 1
 }
 
+# zlib's header, the same way; macOS has it in its own SDK.
+have_zlib_headers() {
+  [ -f "$build/build.ninja" ] && return 0
+  [ "$(uname -s)" = Darwin ] && return 0
+  local dir
+  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
+    [ -f "$dir/zlib.h" ] && return 0
+  done
+  return 1
+}
+
 # cmake_minimum_required of the project.
 cmake_new_enough() {
   local version
@@ -46,6 +57,7 @@ describe() {
     compiler) echo "a C++20 compiler such as g++ 12" ;;
     ninja) echo "ninja" ;;
     json) echo "nlohmann-json's headers (3.x)" ;;
+    zlib) echo "zlib's headers" ;;
   esac
 }
 package_of() {
@@ -60,15 +72,19 @@ package_of() {
     pacman:json | brew:json) echo nlohmann-json ;;
     dnf:json) echo json-devel ;;
     zypper:json) echo nlohmann_json-devel ;;
+    apt:zlib) echo zlib1g-dev ;;
+    pacman:zlib) echo zlib ;;
+    dnf:zlib | zypper:zlib) echo zlib-devel ;;
   esac
 }
 
-# What is missing: cmake compiler ninja json.
+# What is missing: cmake compiler ninja json zlib.
 missing=()
 have cmake || missing+=(cmake)
 have_compiler || missing+=(compiler)
 have ninja || missing+=(ninja)
 have_json_headers || missing+=(json)
+have_zlib_headers || missing+=(zlib)
 
 if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
   packages=()
@@ -110,6 +126,7 @@ if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
   have_compiler || missing+=(compiler)
   have ninja || missing+=(ninja)
   have_json_headers || missing+=(json)
+have_zlib_headers || missing+=(zlib)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then

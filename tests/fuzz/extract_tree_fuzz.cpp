@@ -42,6 +42,7 @@
 #include "iso_extract.h"
 #include "tree_walker.h"
 #include "write_seeds_flag.h"
+#include "zisofs_writer.h"
 
 namespace {
 
@@ -221,6 +222,7 @@ bool IsKnownTreeResult(quarrow::ExtractResult result) {
     case ExtractFolderInTheWay:
     case ExtractImageTruncated:
     case ExtractBadDirectory:
+    case ExtractCompressedFileBad:
     case ExtractStopped:
         return true;
     case ExtractCannotOpen: // only when opening an image file
@@ -462,6 +464,41 @@ Bytes RockRidgeHostileSeed() {
                          WithSystemUse(File("Z;1", 21, 10), Entry("ZF", {'p', 'z', 4, 15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))});
     writer.PutBytes(20 * kSector, ImageWriter::ContinuationEntry(20, 0, 28));
     writer.PutBytes(21 * kSector, PatternBytes(10, 22));
+
+// Files stored as zisofs (Rock Ridge ZF entries): sound, with zero blocks,
+// a ZF that claims a size its blocks cannot inflate to, block pointers past
+// the end of the file and of the image, another algorithm, and no magic.
+Bytes ZisofsSeed() {
+    ImageWriter writer;
+    Bytes content = PatternBytes(40000, 21);
+    std::fill(content.begin(), content.begin() + 20000, std::uint8_t{'A'});
+    const Bytes stored = quarrow::test::ZisofsStored(content, 15);
+    const Bytes zeros = quarrow::test::ZisofsStored(Bytes(70000), 15);
+    // One block of 10000 bytes, whose header and ZF both claim 20000.
+    Bytes claimsMore = quarrow::test::ZisofsStored(PatternBytes(10000, 22), 15);
+    claimsMore[8] = 20000 & 0xFF;
+    claimsMore[9] = 20000 >> 8;
+    Bytes pastTheEnd = stored;
+    for (std::size_t i = 20; i < 24; ++i) pastTheEnd[i] = 0xF0;
+    const auto file = [](const std::string& name, std::uint32_t location, const Bytes& data, const Bytes& zf) {
+        RecordSpec record{name, location, static_cast<std::uint32_t>(data.size()), false, {}, {}};
+        record.systemUse = ImageWriter::SystemUseEntry("ZF", zf);
+        return record;
+    };
+    using quarrow::test::ZisofsEntryData;
+    writer.PutDirectory(18, 18,
+                        {file("GOOD;1", 20, stored, ZisofsEntryData(40000, 15)),
+                         file("ZEROS;1", 40, zeros, ZisofsEntryData(70000, 15)),
+                         file("MORE;1", 41, claimsMore, ZisofsEntryData(20000, 15)),
+                         file("PAST;1", 60, pastTheEnd, ZisofsEntryData(40000, 15)),
+                         file("OTHER;1", 20, stored, ZisofsEntryData(40000, 15, "xz")),
+                         file("PLAIN;1", 80, PatternBytes(100, 23), ZisofsEntryData(100, 15))},
+                        ImageWriter::SharingProtocolEntry());
+    writer.PutBytes(20 * kSector, stored);
+    writer.PutBytes(40 * kSector, zeros);
+    writer.PutBytes(41 * kSector, claimsMore);
+    writer.PutBytes(60 * kSector, pastTheEnd);
+    writer.PutBytes(80 * kSector, PatternBytes(100, 23));
     writer.PutPrimaryVolume(18, kSector);
     return writer.Plain();
 }
@@ -496,6 +533,7 @@ bool WriteSeeds(const std::string& folder) {
         {"rock-ridge", RockRidgeSeed(0)},
         {"rock-ridge-skip", RockRidgeSeed(3)},
         {"rock-ridge-hostile", RockRidgeHostileSeed()},
+        {"zisofs", ZisofsSeed()},
         {"truncated-in-root", Cut(tree, 18 * kSector + 100)},
         {"truncated-in-subdirectory", Cut(tree, 19 * kSector + 700)},
         {"truncated-in-file-data", Cut(tree, tree.size() - 3000)},

@@ -7,6 +7,7 @@
 #include "extract_fixture.h"
 #include "native_file.h"
 #include "wanted_path.h"
+#include "zisofs_writer.h"
 
 namespace quarrow::test {
 namespace {
@@ -237,6 +238,55 @@ TEST(ExtractProgress, ReportsEveryAcceptedFileAndReachesTheTotal) {
     EXPECT_EQ(doneAtStart, (std::vector<std::uint64_t>{0, 3000, 3000 + 1536 * 1024 + 5, 3000 + 1536 * 1024 + 5}));
     EXPECT_EQ(reports.back().done, total);
     EXPECT_TRUE(reports.back().currentName.empty());
+}
+
+// Files stored as zisofs in a volume with System Use entries (SP in the
+// root's "."): inflated where sound, refused by name where not, and what
+// stood in the destination before is left as it was.
+TEST(ExtractTree, InflatesZisofsFilesAndRefusesTheOnesItCannot) {
+    Bytes content = PatternBytes(50000, 3);
+    std::fill(content.begin() + 33000, content.end(), std::uint8_t{'Z'});
+    const Bytes stored = ZisofsStored(content, 15);
+    const Bytes spoilt = ZisofsStored(content, 15, [](std::size_t block, Bytes& stream) {
+        if (block == 1) stream.push_back(0); // a byte after the stream's end
+    });
+    HandImage image;
+    const auto zisofs = [&image](const std::string& name, const Bytes& data, const Bytes& zf) {
+        RecordSpec record = image.File(name, data);
+        record.systemUse = ImageWriter::SystemUseEntry("ZF", zf);
+        return record;
+    };
+    // A file recorded in two extents, the first one sector long.
+    RecordSpec first = zisofs("SPLIT;1", Bytes(stored.begin(), stored.begin() + kSector), ZisofsEntryData(50000, 15));
+    first.moreExtents = true;
+    const RecordSpec second = image.File("SPLIT;1", Bytes(stored.begin() + kSector, stored.end()));
+    image.Directory(HandImage::kRoot, HandImage::kRoot,
+                    {zisofs("GOOD;1", stored, ZisofsEntryData(50000, 15)),
+                     zisofs("OTHER;1", stored, ZisofsEntryData(50000, 15, "xz")),
+                     zisofs("SPOILT;1", spoilt, ZisofsEntryData(50000, 15)),
+                     zisofs("WRONGZF;1", stored, ZisofsEntryData(50001, 15)), first, second,
+                     image.File("PLAIN;1", PatternBytes(10, 4))},
+                    ImageWriter::SharingProtocolEntry());
+    WatchedDestination dest;
+    dest.Plant({{"SPOILT", PatternBytes(7, 5)}});
+    std::vector<std::string> refused;
+    std::uint64_t total = 0;
+    ExtractOptions options;
+    options.refusedFiles = [&refused](const std::string& path, const std::string& why) {
+        refused.push_back(path + ": " + why);
+    };
+    options.progress = [&total](const Progress& progress) { total = progress.total; };
+    EXPECT_EQ(dest.Extract(image.Finish(), AcceptAll, options), ExtractCompressedFileBad);
+    EXPECT_EQ(dest.Contents(), (Tree{{"GOOD", content},
+                                     {"SPLIT", content},
+                                     {"PLAIN", PatternBytes(10, 4)},
+                                     {"SPOILT", PatternBytes(7, 5)}}));
+    EXPECT_EQ(refused, (std::vector<std::string>{"OTHER: its ZF entry is not zisofs",
+                                                 "SPOILT: a block does not inflate to exactly its size",
+                                                 "WRONGZF: its zisofs header is missing or disagrees with its ZF entry"}));
+    // The progress counts inflated sizes, as ZF gives them, of every file
+    // it sets out to write (OTHER's ZF gives none).
+    EXPECT_EQ(total, 3 * 50000u + 50001 + 10);
 }
 
 } // namespace

@@ -140,10 +140,12 @@ RecordSpec WithSystemUse(RecordSpec record, Bytes systemUse) {
 }
 
 Bytes ImageWriter::SystemUseEntry(const std::string& signature, const Bytes& data) {
-    Bytes entry(4 + data.size(), 0);
+    // Sized first: inserting behind a 4-byte list trips mingw GCC 12's
+    // -Warray-bounds at -O3 (a false positive).
+    Bytes entry(4 + data.size());
     entry[0] = static_cast<std::uint8_t>(signature.at(0));
     entry[1] = static_cast<std::uint8_t>(signature.at(1));
-    entry[2] = static_cast<std::uint8_t>(entry.size());
+    entry[2] = static_cast<std::uint8_t>(4 + data.size());
     entry[3] = 1;
     std::copy(data.begin(), data.end(), entry.begin() + 4);
     return entry;

@@ -257,5 +257,101 @@ TEST_P(RockRidgeImage, ImportsTheTrueTreeAndNamesTheLink) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, RockRidgeImage, ::testing::ValuesIn(kRockRidgeCases), CaseName());
 
+// Text compresses, so xorriso stores it as zisofs; random bytes do not, so
+// it stores them as they are. TEXT.TXT spans several 32 KiB blocks, and the
+// zeros of ZEROS.DAT compress to almost nothing.
+Bytes Text(std::size_t size) {
+    const std::string line = "DATA and FMV, as the game reads them.\n";
+    Bytes bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(line[i % line.size()]);
+    return bytes;
+}
+
+Tree CompressedTree() {
+    return {
+        {"DATA/TEXT.TXT", Text(200000)},
+        {"DATA/RAND.BIN", PatternBytes(40000, 7)},
+        {"DATA/EMPTY.DAT", {}},
+        {"DATA/ZEROS.DAT", Bytes(70000)},
+        {"FMV/INTRO.FMV", Text(5000)},
+    };
+}
+
+class ZisofsImage : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!IsInstalled(QUARROW_XORRISO)) GTEST_SKIP() << "xorriso is not installed; scripts/install-test-deps.sh installs it";
+        PlantTree(m_scratch / "source", CompressedTree());
+        // mkisofs emulation has no -zisofs: the native commands compress
+        // every file that gets smaller, and write Rock Ridge ZF entries.
+        const RunResult mastered =
+            RunProgram(QUARROW_XORRISO,
+                       {"-outdev", Image(), "-zisofs", "level=9:block_size=32k", "-map", m_scratch / "source", "/",
+                        "-set_filter_r", "--zisofs", "/", "--"},
+                       m_scratch.Path());
+        ASSERT_EQ(mastered.exitCode, 0) << mastered.out << mastered.err;
+        // The fixture holds what it is meant to: compressed files beside one
+        // stored as it is.
+        const RunResult streams =
+            RunProgram(QUARROW_XORRISO, {"-indev", Image(), "-find", "/", "-exec", "show_stream"}, m_scratch.Path());
+        ASSERT_EQ(streams.exitCode, 0) << streams.err;
+        for (const char* compressed : {"'/DATA/TEXT.TXT' < --zisofs-decode:pz:32k", "'/FMV/INTRO.FMV' < --zisofs-decode"}) {
+            ASSERT_NE(streams.out.find(compressed), std::string::npos) << streams.out;
+        }
+        ASSERT_NE(streams.out.find("'/DATA/RAND.BIN' < image:"), std::string::npos) << streams.out;
+        std::filesystem::create_directory(Dest());
+    }
+
+    std::string Image() const { return m_scratch / "game.iso"; }
+    std::string Dest() const { return m_scratch / "dest"; }
+    RunResult Install() const { return Quarrow({"install", Image(), "--dest", Dest()}, m_scratch.Path()); }
+
+    ScratchDir m_scratch{"quarrow-zisofs"};
+};
+
+TEST_F(ZisofsImage, InstallWritesTheOriginalBytesAndListTheirSizes) {
+    const RunResult install = Install();
+    EXPECT_EQ(install.exitCode, 0) << install.out << install.err;
+    Tree expected;
+    for (const auto& [path, bytes] : CompressedTree()) {
+        expected[path] = bytes;
+        expected[path.substr(0, path.find('/') + 1)];
+    }
+    EXPECT_EQ(SnapshotTree(Dest()), expected);
+
+    const RunResult list = Quarrow({"list", Image()}, m_scratch.Path());
+    EXPECT_EQ(list.exitCode, 0) << list.err;
+    for (const auto& [path, bytes] : CompressedTree()) {
+        const std::string row = std::to_string(bytes.size()) + "  " + path + ";1";
+        EXPECT_NE(list.out.find(row), std::string::npos) << row << " in\n" << list.out;
+    }
+}
+
+// A block pointer past the file's data: that file is refused by name and
+// not written; the import fails.
+TEST_F(ZisofsImage, ASpoiltBlockPointerRefusesThatFileByName) {
+    Bytes image = ReadBytes(Image());
+    const Bytes header{0x37, 0xE4, 0x53, 0x96, 0xC9, 0xDB, 0xD6, 0x07, 0x40, 0x0D, 0x03, 0x00}; // 200000 bytes
+    const auto found = std::search(image.begin(), image.end(), header.begin(), header.end());
+    ASSERT_NE(found, image.end());
+    const auto pointer = found + 16 + 4 * 2; // the end of the second block
+    std::fill(pointer, pointer + 4, std::uint8_t{0xF0});
+    WriteBytes(Image(), image);
+
+    const RunResult install = Install();
+    EXPECT_NE(install.exitCode, 0) << install.out;
+    const std::string shown = install.out + install.err;
+    EXPECT_NE(shown.find("refused DATA/TEXT.TXT: its block pointers"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("cannot be inflated"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("DATA and FMV are now in"), std::string::npos) << shown;
+    const Tree written = SnapshotTree(Dest());
+    EXPECT_EQ(written.count("DATA/TEXT.TXT"), 0u);
+    for (const auto& [path, bytes] : written) {
+        if (path.back() != '/') {
+            EXPECT_EQ(bytes, CompressedTree().at(path)) << path;
+        }
+    }
+}
+
 } // namespace
 } // namespace quarrow::test
