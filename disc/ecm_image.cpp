@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "descriptor_text.h"
 #include "edc.h"
 #include "native_file.h"
 #include "sector_check.h"
@@ -360,7 +361,14 @@ EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bo
 }
 
 std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {
-    if (!IsEcmImage(probe.head.data(), probe.head.size())) return std::nullopt;
+    if (!IsEcmImage(probe.head.data(), probe.head.size())) {
+        // Named .ecm but without its mark: a stream spoilt at its start,
+        // whose packed bytes read as sectors would give wrong files.
+        if (!HasExtension(probe.path, ".ecm")) return std::nullopt;
+        DataTrackSearch refused;
+        refused.error = probe.path + " is named as an ECM image but does not begin with ECM's mark: it is damaged";
+        return refused;
+    }
     std::FILE* file = OpenFile(probe.path, "rb");
     DataTrackSearch search;
     if (file == nullptr) {

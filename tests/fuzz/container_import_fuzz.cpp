@@ -579,17 +579,31 @@ const Bytes& Sentinel() {
     return sentinel;
 }
 
-const std::map<std::string, Bytes>& Expected(bool rawLooking) {
-    static std::map<bool, std::map<std::string, Bytes>> cache;
-    std::map<std::string, Bytes>& files = cache[rawLooking];
+const std::map<std::string, Bytes>& Expected(bool rawLooking, bool decoy = false) {
+    static std::map<std::pair<bool, bool>, std::map<std::string, Bytes>> cache;
+    std::map<std::string, Bytes>& files = cache[{rawLooking, decoy}];
     if (files.empty()) {
-        for (const test::FileSpec& file : DiscFiles(rawLooking, kDiscSeed)) {
+        for (const test::FileSpec& file : DiscFiles(rawLooking, decoy ? kDecoySeed : kDiscSeed)) {
             const std::string path = Plainly(file.path);
             if (IsWantedPath(".\\" + path)) files[path] = file.data;
         }
         if (files.size() != 3) Fail("the disc's imported files are not the three meant");
     }
     return files;
+}
+
+// Whether every file below the destination is one of expected's, or the
+// one left in place.
+bool AllAsIn(const fs::path& destination, const std::map<std::string, Bytes>& expected) {
+    for (auto it = fs::recursive_directory_iterator(destination); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->is_directory()) continue;
+        const std::string path = it->path().lexically_relative(destination).generic_string();
+        const auto found = expected.find(Plainly(path));
+        const Bytes bytes = test::ReadBytes(it->path().string());
+        if (path == kInPlace && bytes == Sentinel()) continue;
+        if (found == expected.end() || bytes != found->second) return false;
+    }
+    return true;
 }
 
 // Every file below the destination is as mastered, or the one left in
@@ -732,6 +746,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ImportReport report;
         result = ImportTrack(*search.track, options, report);
     }
+    // A spoilt .mds may no longer name the other.mdf meant, and then reads
+    // the .mdf of its own name, as a renamed pair is read: the other disc,
+    // as intact. Its files, each whole, are no wrong bytes.
+    const bool eitherDisc = plan.kind == Kind::Alcohol && plan.mdsNames == 1 &&
+                            rip.files.at(rip.descriptor) != original.files.at(rip.descriptor);
+    if (eitherDisc && AllAsIn(destination, Expected(plan.rawLooking, true))) return 0;
     const std::size_t mastered = CheckDestination(destination, Expected(plan.rawLooking));
     if (result == ExtractOk && mastered != Expected(plan.rawLooking).size()) Fail("a file missing after a sound import");
 

@@ -464,6 +464,9 @@ Bytes RockRidgeHostileSeed() {
                          WithSystemUse(File("Z;1", 21, 10), Entry("ZF", {'p', 'z', 4, 15, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}))});
     writer.PutBytes(20 * kSector, ImageWriter::ContinuationEntry(20, 0, 28));
     writer.PutBytes(21 * kSector, PatternBytes(10, 22));
+    writer.PutPrimaryVolume(18, kSector);
+    return writer.Plain();
+}
 
 // Files stored as zisofs (Rock Ridge ZF entries): sound, with zero blocks,
 // a ZF that claims a size its blocks cannot inflate to, block pointers past

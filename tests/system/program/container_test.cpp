@@ -508,6 +508,10 @@ TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
     header.insert(header.end(), {0xFC, 0xFF, 0xFF, 0xFF, 0xFF, 0x01});
     WriteBytes(scratch / "header.ecm", header);
     WriteBytes(scratch / "notes.ecm", PackEcm(Text("Notes about the game, not a disc.\n")));
+    // Its mark spoilt: the packed bytes would read as a plain image behind a header.
+    Bytes unmarked = PackEcm(WrapRawMode2Form1(Plain()));
+    unmarked[0] = 0;
+    WriteBytes(scratch / "unmarked.ecm", unmarked);
     const AlcoholImage alcohol = WriteAlcoholImage(Plain(), StoredSectors::RawMode1);
     WriteBytes(scratch / "lonely.mds", alcohol.mds);
     Bytes empty = WriteNeroImage(Plain(), {NeroFooter::Nero, NeroWriting::DiscAtOnce, StoredSectors::RawMode1, false});
@@ -531,7 +535,8 @@ TEST(ContainerFailures, FaultyContainersAreNamedWithTheirFault) {
                           Case{"self.cue", "as the cue sheet says, self.cue was read as raw 2352-byte sectors, Mode 1"},
                           Case{"packed.cue", "packed.bin.ecm beside it is that file packed as ECM"},
                           Case{"header.ecm", "header.ecm cannot be unpacked: an ECM run header at byte 41025 runs on"},
-                          Case{"notes.ecm", "is an ECM image, but its unpacked bytes hold neither raw sectors nor"}}) {
+                          Case{"notes.ecm", "is an ECM image, but its unpacked bytes hold neither raw sectors nor"},
+                          Case{"unmarked.ecm", "is named as an ECM image but does not begin with ECM's mark"}}) {
         SCOPED_TRACE(c.image);
         std::filesystem::remove_all(scratch / "dest");
         std::filesystem::create_directory(scratch / "dest");
