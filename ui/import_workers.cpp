@@ -81,10 +81,10 @@ unsigned RunImport(void* param, ImportStep step) {
 // An image is read checked, as the command line reads it: a sector its codes
 // mend is written mended, a file with one they cannot is never written, and
 // the import fails. A disc has the drive's own error correction instead.
-ExtractResult ImportCheckedImage(const std::string& imagePath, const ExtractOptions& options) {
+ExtractResult ImportCheckedImage(const std::string& imagePath, const ExtractOptions& options, ImportReport& report) {
     ExtractOptions checked = options;
     checked.checkSectors = true;
-    return ImportImage(imagePath, checked);
+    return ImportImage(imagePath, checked, report);
 }
 
 void ReportFailedStart() {
