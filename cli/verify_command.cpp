@@ -159,7 +159,7 @@ std::string VolumeLines(const VerifyResult& result) {
 std::string CountLines(const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
     const std::size_t width = std::to_string(std::max({counts.intact, counts.repairable, counts.damaged,
-                                                       counts.unprotected, result.afterVolume}))
+                                                       counts.unprotected, result.afterVolume, result.outsideTrack}))
                                   .size();
     std::string text;
     text += CountLine("Intact:", counts.intact, width);
@@ -169,6 +169,21 @@ std::string CountLines(const VerifyResult& result) {
     if (result.volumeSectors) {
         text += CountLine("After the volume:", result.afterVolume, width,
                           result.afterVolume > 0 ? " (not judged: audio tracks or padding)" : "");
+    }
+    if (result.outsideTrack > 0) {
+        text += CountLine("Past the track:", result.outsideTrack, width,
+                          " (not judged: a later track holds them)");
+    }
+    return text;
+}
+
+// The files and folders that lie in a later track than the data track:
+// named, and not checked.
+std::string OutsideTrackLines(const VerifyResult& result) {
+    if (result.ownersOutsideTrack.empty()) return {};
+    std::string text = "\nIn a later track than the data track, not checked:\n";
+    for (const std::uint32_t owner : result.ownersOutsideTrack) {
+        text.append("  ").append(OwnerWords(result.owners.Owners()[owner])).append("\n");
     }
     return text;
 }
@@ -254,7 +269,7 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         return counted + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
                          "nothing to check its sectors by.\n";
     }
-    return counted + FindingLines(result) + "\n" + Verdict(result);
+    return counted + OutsideTrackLines(result) + FindingLines(result) + "\n" + Verdict(result);
 }
 
 namespace {
@@ -327,6 +342,7 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
           {"damaged", counts.damaged},
           {"unprotected", counts.unprotected}}},
         {"afterVolume", result.afterVolume},
+        {"pastTrack", result.outsideTrack},
     };
     std::fputs("{\n", out);
     for (const auto& [key, value] : head.items()) std::fprintf(out, "%s,\n", Member(key.c_str(), value).c_str());

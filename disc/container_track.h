@@ -64,6 +64,6 @@ bool TrackStartsInsideFile(const std::string& named, int number, const std::stri
 // or the reverse, so a raw track (with subchannel or without) takes the
 // mode its sectors' codes hold.
 // Other layouts stay as they are.
-void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize);
+void TakeModeFromCodes(DataTrack& track);
 
 } // namespace quarrow

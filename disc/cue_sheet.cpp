@@ -275,7 +275,9 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
         search.error = "the cue sheet " + error;
         return search;
     }
-    const std::uint64_t fileSize = FileSizeOf(track.path);
+    const std::optional<std::uint64_t> unpacked = TakeNamedFile(track, search.error);
+    if (!unpacked) return search;
+    const std::uint64_t fileSize = *unpacked;
     if (!TrackStartsInsideFile(sheetName, data->number, "at byte " + std::to_string(start), track.path, start,
                                fileSize, search.error)) {
         search.error += " (" + std::to_string(fileSize) + " bytes)";
@@ -283,7 +285,7 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
     }
     track.start = start;
     track.layout = mode->layout;
-    TakeModeFromCodes(track, fileSize);
+    TakeModeFromCodes(track);
     track.sectors = sectors;
     track.kind = "cue sheet";
     search.track = std::move(track);

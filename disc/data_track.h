@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "file_reader.h"
 
 namespace quarrow {
@@ -67,5 +68,15 @@ std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReadin
 
 // The track's file, positioned nowhere in particular; null on failure.
 std::FILE* OpenTrackFile(const DataTrack& track);
+
+// The bytes of the track's file as its start and sectors count them: an
+// ECM file's unpacked ones. Null, with error saying why, on failure.
+std::unique_ptr<ByteSource> OpenTrackBytes(const DataTrack& track, std::string& error);
+
+// For a track a descriptor names the file of: whether that file is ECM,
+// told by its magic whatever its name (a sheet may name game.bin.ecm), set
+// in ecmPacked; its size as the descriptor's offsets count it (unpacked).
+// Nothing, with error saying why, when it cannot be read.
+std::optional<std::uint64_t> TakeNamedFile(DataTrack& track, std::string& error);
 
 } // namespace quarrow

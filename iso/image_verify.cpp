@@ -152,6 +152,35 @@ std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<
     return count;
 }
 
+// Cuts the ranges at the end of a data track whose length a descriptor
+// gives: what lies behind it belongs to a later track, whose sectors this
+// track's layout does not describe. Counts those sectors and notes the
+// files and folders among them.
+std::vector<SectorRange> WithinTrack(const std::vector<SectorRange>& ranges, VerifyResult& result) {
+    const std::uint64_t end = result.trackSectors;
+    if (end == 0) return ranges;
+    std::vector<SectorRange> inside;
+    for (const SectorRange& range : ranges) {
+        if (range.first < end) inside.push_back({range.first, std::min(range.end, end)});
+        const std::uint64_t first = std::max(range.first, end);
+        if (first >= range.end) continue;
+        result.outsideTrack += range.end - first;
+        if (!result.ownersKnown) continue;
+        for (std::size_t span = result.owners.SpanAt(first); span < result.owners.Spans().size(); ++span) {
+            if (result.owners.Spans()[span].first >= range.end) break;
+            for (const std::uint32_t owner : result.owners.Spans()[span].owners) {
+                const OwnerKind kind = result.owners.Owners()[owner].kind;
+                if (kind != OwnerKind::File && kind != OwnerKind::Folder) continue;
+                if (std::find(result.ownersOutsideTrack.begin(), result.ownersOutsideTrack.end(), owner) ==
+                    result.ownersOutsideTrack.end()) {
+                    result.ownersOutsideTrack.push_back(owner);
+                }
+            }
+        }
+    }
+    return inside;
+}
+
 // Reads the sectors of the ranges once, in blocks, and judges each. The
 // file may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
@@ -251,15 +280,16 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         }
         return result;
     }
-    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
-    result.sectorCodes = true;
-    result.mode = SectorModeOf(result.layout);
     const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
     result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
     if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
+    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
+    result.sectorCodes = true;
+    result.mode = SectorModeOf(result.layout);
+    result.trackSectors = track.sectors;
 
     ReadVolume(track, options.imports, result);
-    const std::vector<SectorRange> ranges = SectorsToJudge(result);
+    const std::vector<SectorRange> ranges = WithinTrack(SectorsToJudge(result), result);
     result.status = JudgeSectors(file.get(), track, ranges, options, result);
     result.afterVolume = UnjudgedAfterVolume(result, ranges);
     return result;
