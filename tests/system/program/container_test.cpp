@@ -19,6 +19,7 @@
 #include "scratch_dir.h"
 #include "sector_check.h"
 #include "tool_runner.h"
+#include "two_track_fixture.h"
 
 namespace quarrow::test {
 namespace {
@@ -296,6 +297,16 @@ const ContainerCase kContainers[] = {
          return Tree{{"game.bin.ecm", PackEcm(Join(AudioSectors(kAudio), raw))}};
      },
      "game.bin.ecm", "ECM-packed image", "begins 470400 bytes into the unpacked image", -1},
+    {"Bare2336", [] { return Tree{{"game.bin", WithoutSyncAndHeader(Raw(2))}}; }, "game.bin",
+     "2336-byte Mode 2 sectors without sync and header", "", 0},
+    {"EcmOf2336", [] { return Tree{{"game.ecm", PackEcm(WithoutSyncAndHeader(Raw(2)))}}; }, "game.ecm",
+     "ECM-packed image", "", -1},
+    {"CueNamingAnEcm",
+     [] {
+         return Tree{{"game.cue", Text(Sheet("game.bin.ecm", "MODE1/2352"))},
+                     {"game.bin.ecm", PackEcm(Join(Raw(1), AudioSectors(kAudio)))}};
+     },
+     "game.cue", "ECM-packed image", "", -1},
     {"EcmOfHeaderBeforeTheData", [] { return Tree{{"game.ecm", PackEcm(Join(PatternBytes(4096, 3), Raw(2)))}}; },
      "game.ecm", "ECM-packed image", "begins 4096 bytes into the unpacked image", -1},
 };
@@ -342,6 +353,24 @@ TEST_P(Containers, InstallListAndVerifyReadThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Containers, ::testing::ValuesIn(kContainers), CaseName());
+
+// A file in a later track than the data track: the import of DATA and FMV
+// is whole, and list names the file all the same.
+TEST(TwoTrackContainers, ImportAndListTheDataTrack) {
+    for (const TwoTrackRip& rip : TwoTrackRips()) {
+        SCOPED_TRACE(rip.name);
+        ScratchDir scratch("quarrow-container");
+        PlantTree(scratch / "rip", rip.files());
+        const std::string image = scratch / ("rip/" + std::string(rip.named));
+        std::filesystem::create_directory(scratch / "dest");
+        const RunResult run = Quarrow({"install", image, "--dest", scratch / "dest"}, scratch.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        const RunResult list = Quarrow({"list", image}, scratch.Path());
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find(kLaterTrackFile), std::string::npos) << list.out;
+    }
+}
 
 TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
     ScratchDir scratch("quarrow-container");

@@ -13,10 +13,12 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "container_writer.h"
 #include "image_writer.h"
 #include "scratch_dir.h"
 #include "sector_check.h"
 #include "tool_runner.h"
+#include "two_track_fixture.h"
 
 namespace quarrow::test {
 namespace {
@@ -150,8 +152,41 @@ TEST(VerifyCommand, PlainImageHasNothingToCheck) {
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_EQ(document["layout"], "plain");
     EXPECT_EQ(document["sectorCodes"], false);
+    EXPECT_EQ(document["imageSectors"], BuildImage(kDisc).size() / kSector);
     EXPECT_TRUE(document["volumeSectors"].is_null());
     EXPECT_TRUE(document["findings"].empty());
+}
+
+TEST(VerifyCommand, EcmOfRawMode1SectorsGivesTheirLayout) {
+    ScratchDir dir("quarrow-verify-cli");
+    WriteBytes(dir / "GAME.BIN.ECM", PackEcm(WrapRawMode1(BuildImage(kDisc))));
+    const RunResult json = Quarrow({"verify", "GAME.BIN.ECM", "--json"}, dir.Path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["layout"], "rawMode1");
+    EXPECT_EQ(document["ecmPacked"], true);
+    EXPECT_EQ(document["ecmChecksum"], "matches");
+}
+
+// A file in a later track than the data track is named as not checked, and
+// is no damage, whatever container describes the tracks.
+TEST(VerifyCommand, FilesInALaterTrackAreNotCheckedAndNoDamage) {
+    for (const TwoTrackRip& rip : TwoTrackRips()) {
+        SCOPED_TRACE(rip.name);
+        ScratchDir dir("quarrow-verify-cli");
+        PlantTree(dir.Path(), rip.files());
+        const RunResult run = Quarrow({"verify", rip.named}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("ends before"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("In a later track than the data track, not checked:\n  " + std::string(kLaterTrackFile)),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Every sector is intact."), std::string::npos) << run.out;
+        const RunResult json = Quarrow({"verify", rip.named, "--json"}, dir.Path());
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_EQ(document["pastTrack"], TwoTrackVolume().plain.size() / kSector - TwoTrackVolume().dataSectors);
+        EXPECT_EQ(document["counts"]["damaged"], 0);
+    }
 }
 
 TEST(VerifyCommand, ImageThatCannotBeOpenedFailsOnOneLine) {
