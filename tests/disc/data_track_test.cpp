@@ -154,6 +154,9 @@ const GoodCase kGoodCases[] = {
     {"ImgWithoutDescriptor", [] { return Tree{{"game.img", Mode1()}}; }, "game.img", "raw image", ""},
     // Mode 2 without sync or header: the subheader first in every sector.
     {"Bare2336", [] { return Tree{{"game.bin", WithoutSyncAndHeader(Mode2())}}; }, "game.bin", "raw image", ""},
+    // Its descriptor lies where a 2336-byte image holds one, but no codes bear it out.
+    {"PlainBehindAHeaderOf4616Bytes", [] { return Tree{{"game.iso", Join(PatternBytes(4616, 4), Plain())}}; }, "game.iso",
+     "plain image", "begins 4616 bytes into"},
     {"EcmOf2336", [] { return Tree{{"game.ecm", PackEcm(WithoutSyncAndHeader(Mode2()))}}; }, "game.ecm", "ECM image", ""},
     // A sheet naming the .ecm it was packed into: told by its magic.
     {"CueNamesAnEcm",

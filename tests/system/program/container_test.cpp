@@ -395,6 +395,36 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
     }
 }
 
+// A reason that fits the file: an ECM file is never "none of the kinds",
+// and a volume descriptor over a broken tree gets the tree's fault.
+TEST(ContainerFailures, TheReasonFitsTheFile) {
+    ScratchDir scratch("quarrow-container");
+    WriteBytes(scratch / "junk.ecm", PackEcm(PatternBytes(40000, 7)));
+    Bytes broken = Plain();
+    constexpr std::size_t kRootExtent = 16 * kSector + 156 + 2;
+    for (std::size_t i = 0; i < 8; ++i) broken[kRootExtent + i] = 0x7F; // both byte orders, far past the end
+    WriteBytes(scratch / "broken.iso", broken);
+    struct Case {
+        const char* command;
+        const char* image;
+        const char* why;
+    };
+    for (const Case& c : {Case{"install", "junk.ecm", "is an ECM image"}, Case{"list", "junk.ecm", "is an ECM image"},
+                          Case{"verify", "junk.ecm", "is an ECM image"},
+                          Case{"install", "broken.iso", "the image ends before the data it lists"},
+                          Case{"list", "broken.iso", "the image ends before the data it lists"}}) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.image);
+        std::filesystem::remove_all(scratch / "dest");
+        std::filesystem::create_directory(scratch / "dest");
+        std::vector<std::string> args = {c.command, c.image};
+        if (std::string(c.command) == "install") args.insert(args.end(), {"--dest", scratch / "dest"});
+        const RunResult run = Quarrow(args, scratch.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("none of the kinds read"), std::string::npos) << run.err;
+    }
+}
+
 TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
     ScratchDir scratch("quarrow-container");
     WriteBytes(scratch / "game.bin.ecm", PackEcm(WrapRawMode1(Plain())));
