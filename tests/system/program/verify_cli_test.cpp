@@ -13,6 +13,7 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "container_fixture.h"
 #include "container_writer.h"
 #include "image_writer.h"
 #include "scratch_dir.h"
@@ -326,6 +327,34 @@ TEST(VerifyCommand, MasteredImagesAreIntact) {
         EXPECT_EQ(document["counts"]["intact"], document["imageSectors"]);
         EXPECT_TRUE(document["findings"].empty()) << run.out;
     }
+}
+
+// genisoimage's image, its video file sorted last, wrapped by wrap_raw: the
+// cue sheet starts track 2 where that file does, as a video CD's MPEG track.
+TEST(VerifyCommand, MasteredDiscWithAFileInTrackTwoIsIntact) {
+    if (!IsInstalled(QUARROW_GENISOIMAGE)) GTEST_SKIP() << "genisoimage is not installed; scripts/install-test-deps.sh installs it";
+    ScratchDir dir("quarrow-verify-cli");
+    const Bytes video = PatternBytes(20000, 4);
+    PlantTree(dir / "source", {{"DATA/CRED1.PCX", PatternBytes(5000, 1)}, {"MPEGAV/AVSEQ01.DAT", video}});
+    WriteBytes(dir / "sort.txt", Text(dir / "source/MPEGAV/AVSEQ01.DAT" + std::string(" -100\n")));
+    const RunResult mastered = RunProgram(
+        QUARROW_GENISOIMAGE, {"-quiet", "-sort", dir / "sort.txt", "-o", dir / "image.iso", dir / "source"}, dir.Path());
+    ASSERT_EQ(mastered.exitCode, 0) << mastered.err;
+    const Bytes iso = ReadBytes(dir / "image.iso");
+    const auto at = std::search(iso.begin(), iso.end(), video.begin(), video.end());
+    ASSERT_NE(at, iso.end());
+    const auto track2 = static_cast<std::uint32_t>((at - iso.begin()) / kSector);
+    ASSERT_EQ(RunProgram(QUARROW_WRAP_RAW, {dir / "image.iso", dir / "vcd.bin"}, dir.Path()).exitCode, 0);
+    WriteBytes(dir / "vcd.cue", Text("FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 MODE1/2352\n    INDEX 01 " + Msf(track2) + "\n"));
+    for (const char* image : {"vcd.cue", "vcd.bin"}) {
+        SCOPED_TRACE(image);
+        const RunResult run = Quarrow({"verify", image}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("Every sector is intact."), std::string::npos) << run.out;
+    }
+    const RunResult run = Quarrow({"verify", "vcd.cue"}, dir.Path());
+    EXPECT_NE(run.out.find("not checked:\n  MPEGAV/AVSEQ01.DAT;1"), std::string::npos) << run.out;
 }
 
 // Bytes the process has read so far (Linux).
