@@ -181,7 +181,10 @@ std::string CountLines(const VerifyResult& result) {
 // named, and not checked.
 std::string OutsideTrackLines(const VerifyResult& result) {
     if (result.ownersOutsideTrack.empty()) return {};
-    std::string text = "\nIn a later track than the data track, not checked:\n";
+    std::string text = result.trackNumber > 0 ? "\nIn track " + std::to_string(result.trackNumber + 1) +
+                                                    " or later (past data track " + std::to_string(result.trackNumber) +
+                                                    "), not checked:\n"
+                                              : std::string("\nIn a later track than the data track, not checked:\n");
     for (const std::uint32_t owner : result.ownersOutsideTrack) {
         text.append("  ").append(OwnerWords(result.owners.Owners()[owner])).append("\n");
     }

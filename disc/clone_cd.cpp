@@ -193,6 +193,7 @@ std::optional<DataTrackSearch> ProbeCloneCd(const ImageProbe& probe) {
     }
     track.layout = data->mode == 1 ? kRawMode1Layout : kRawMode2Form1Layout;
     TakeModeFromCodes(track);
+    track.number = data->number;
     track.kind = "CloneCD image";
     search.track = std::move(track);
     return search;

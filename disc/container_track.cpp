@@ -49,6 +49,7 @@ DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const ch
     result.start = track.start;
     result.layout = LayoutOf(track.stored);
     result.sectors = track.sectors;
+    result.number = track.number;
     result.kind = kind;
     // Nero and Alcohol name the mode as wrongly as cue sheets do.
     std::string error;

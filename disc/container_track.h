@@ -26,6 +26,7 @@ struct ContainerTrack {
     std::uint64_t start = 0; // byte offset of the track's sector 0 in the image file
     StoredSectors stored = StoredSectors::UserData;
     std::uint64_t sectors = 0; // the track's length as the descriptor gives it; 0 when unsaid
+    int number = 0;            // the track's number on the disc
 };
 
 // A descriptor read: the track, or why there is none.

@@ -287,6 +287,7 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
     track.layout = mode->layout;
     TakeModeFromCodes(track);
     track.sectors = sectors;
+    track.number = data->number;
     track.kind = "cue sheet";
     search.track = std::move(track);
     return search;

@@ -21,6 +21,7 @@ struct DataTrack {
     std::uint64_t start = 0;   // byte offset of sector 0 in that file
     SectorLayout layout = kPlainIsoLayout;
     std::uint64_t sectors = 0; // sectors of the track; 0: up to the end of the file
+    int number = 0;            // the track's number, where a descriptor gives it; 0: unsaid
     // The disc sector the track's sector 0 is, where a descriptor says;
     // unset, its sectors' headers tell (see ImageSectorContext).
     std::optional<std::uint32_t> firstAddress;

@@ -287,6 +287,7 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     result.sectorCodes = true;
     result.mode = SectorModeOf(result.layout);
     result.trackSectors = track.sectors;
+    result.trackNumber = track.number;
 
     ReadVolume(track, options.imports, result);
     const std::vector<SectorRange> ranges = WithinTrack(SectorsToJudge(result), result);

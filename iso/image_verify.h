@@ -83,6 +83,7 @@ struct VerifyResult {
     // MPEG, a second data track), so they are not judged, only counted, and
     // the files and folders there are listed (indices into owners).
     std::uint64_t trackSectors = 0; // the descriptor's length of the data track; 0: none given
+    int trackNumber = 0;            // the data track's number, where the descriptor gives it
     std::uint64_t outsideTrack = 0;
     std::vector<std::uint32_t> ownersOutsideTrack;
     SectorOwnerMap owners;

@@ -420,6 +420,7 @@ TEST(ImageVerify, FilesInALaterTrackAreNamedAndNotJudged) {
         EXPECT_EQ(result.counts.intact, disc.dataSectors);
         EXPECT_TRUE(result.findings.empty());
         EXPECT_EQ(result.trackSectors, disc.dataSectors);
+        EXPECT_EQ(result.trackNumber, 1);
         EXPECT_EQ(result.outsideTrack, disc.plain.size() / kSector - disc.dataSectors);
         ASSERT_EQ(result.ownersOutsideTrack.size(), 1u);
         EXPECT_EQ(result.owners.Owners()[result.ownersOutsideTrack[0]].path, kLaterTrackFile);

@@ -179,7 +179,7 @@ TEST(VerifyCommand, FilesInALaterTrackAreNotCheckedAndNoDamage) {
         const RunResult run = Quarrow({"verify", rip.named}, dir.Path());
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(run.out.find("ends before"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("In a later track than the data track, not checked:\n  " + std::string(kLaterTrackFile)),
+        EXPECT_NE(run.out.find("In track 2 or later (past data track 1), not checked:\n  " + std::string(kLaterTrackFile)),
                   std::string::npos)
             << run.out;
         EXPECT_NE(run.out.find("Every sector is intact."), std::string::npos) << run.out;
