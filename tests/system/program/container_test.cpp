@@ -372,29 +372,6 @@ TEST(TwoTrackContainers, ImportAndListTheDataTrack) {
     }
 }
 
-TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
-    ScratchDir scratch("quarrow-container");
-    WriteBytes(scratch / "notes.txt", Text("Notes about the game, not a disc.\n"));
-    WriteBytes(scratch / "game.cue", Text("FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
-    struct Case {
-        const char* command;
-        const char* image;
-        const char* why;
-    };
-    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, raw sectors"},
-                          Case{"list", "notes.txt", "none of the kinds read"},
-                          Case{"verify", "notes.txt", "no disc image; it is none of the kinds read"},
-                          Case{"install", "game.cue", "names \"C:\\Rips\\gone.bin\", which is not there"},
-                          Case{"list", "game.cue", "gone.bin"}, Case{"verify", "game.cue", "gone.bin"}}) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.image);
-        const RunResult run = Quarrow({c.command, c.image}, scratch.Path());
-        EXPECT_EQ(run.exitCode, 1);
-        const std::vector<std::string> lines = Lines(run.err);
-        ASSERT_EQ(lines.size(), 1u) << run.err;
-        EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
-    }
-}
-
 // A reason that fits the file: an ECM file is never "none of the kinds",
 // and a volume descriptor over a broken tree gets the tree's fault.
 TEST(ContainerFailures, TheReasonFitsTheFile) {
@@ -422,6 +399,29 @@ TEST(ContainerFailures, TheReasonFitsTheFile) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("none of the kinds read"), std::string::npos) << run.err;
+    }
+}
+
+TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
+    ScratchDir scratch("quarrow-container");
+    WriteBytes(scratch / "notes.txt", Text("Notes about the game, not a disc.\n"));
+    WriteBytes(scratch / "game.cue", Text("FILE \"C:\\Rips\\gone.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
+    struct Case {
+        const char* command;
+        const char* image;
+        const char* why;
+    };
+    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, raw sectors"},
+                          Case{"list", "notes.txt", "none of the kinds read"},
+                          Case{"verify", "notes.txt", "no disc image; it is none of the kinds read"},
+                          Case{"install", "game.cue", "names \"C:\\Rips\\gone.bin\", which is not there"},
+                          Case{"list", "game.cue", "gone.bin"}, Case{"verify", "game.cue", "gone.bin"}}) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.image);
+        const RunResult run = Quarrow({c.command, c.image}, scratch.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        const std::vector<std::string> lines = Lines(run.err);
+        ASSERT_EQ(lines.size(), 1u) << run.err;
+        EXPECT_NE(lines[0].find(c.why), std::string::npos) << run.err;
     }
 }
 
