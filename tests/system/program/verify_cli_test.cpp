@@ -187,6 +187,8 @@ TEST(VerifyCommand, FilesInALaterTrackAreNotCheckedAndNoDamage) {
         const nlohmann::json document = nlohmann::json::parse(json.out);
         EXPECT_EQ(document["pastTrack"], TwoTrackVolume().plain.size() / kSector - TwoTrackVolume().dataSectors);
         EXPECT_EQ(document["counts"]["damaged"], 0);
+        EXPECT_EQ(document["pastTrackOwners"],
+                  nlohmann::json::parse(R"([{"kind": "file", "path": "MPEGAV/AVSEQ01.DAT;1", "imported": false}])"));
     }
 }
 
@@ -327,6 +329,23 @@ TEST(VerifyCommand, MasteredImagesAreIntact) {
         EXPECT_EQ(document["counts"]["intact"], document["imageSectors"]);
         EXPECT_TRUE(document["findings"].empty()) << run.out;
     }
+}
+
+// A track 2 that begins before a file the import takes: the data track is
+// cut short of it, and the import cannot have it.
+TEST(VerifyCommand, AnImportedFilePastTheDataTrackFailsTheVerdict) {
+    const TwoTrackDisc& disc = TwoTrackVolume();
+    ScratchDir dir("quarrow-verify-cli");
+    // FMV/INTRO.AVI;1, 3000 bytes, lies just before the later track's file.
+    const std::uint32_t track2 = disc.dataSectors - 2;
+    WriteBytes(dir / "disc.cue", Text("FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 MODE1/2352\n    INDEX 01 " + Msf(track2) + "\n"));
+    WriteBytes(dir / "disc.bin", WrapRawMode1(disc.plain));
+    const RunResult run = Quarrow({"verify", "disc.cue"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("not checked:\n  FMV/INTRO.AVI;1\n  " + std::string(kLaterTrackFile)), std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("they cannot be imported"), std::string::npos) << run.out;
 }
 
 // genisoimage's image, its video file sorted last, wrapped by wrap_raw: the
