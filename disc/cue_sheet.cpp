@@ -286,6 +286,11 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
     track.start = start;
     track.layout = mode->layout;
     TakeModeFromCodes(track);
+    // A later track in a file of its own: this one ends with its file (a
+    // final partial sector counted), and the volume may go on past it.
+    if (next != sheet.tracks.end() && next->file != data->file) {
+        sectors = (fileSize - start + mode->layout.sectorSize - 1) / mode->layout.sectorSize;
+    }
     track.sectors = sectors;
     track.number = data->number;
     track.kind = "cue sheet";

@@ -60,6 +60,16 @@ inline const std::vector<TwoTrackRip>& TwoTrackRips() {
                                        Msf(disc.dataSectors) + "\r\n";
              return Tree{{"disc.cue", Text(sheet)}, {"disc.bin", WrapRawMode1(disc.plain)}};
          }},
+        {"CueFilePerTrack", "disc.cue",
+         [] {
+             const TwoTrackDisc& disc = TwoTrackVolume();
+             const Bytes later(disc.plain.begin() + std::ptrdiff_t{disc.dataSectors} * kSector, disc.plain.end());
+             const std::string sheet = "FILE \"disc-01.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
+                                       "FILE \"disc-02.bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
+             return Tree{{"disc.cue", Text(sheet)},
+                         {"disc-01.bin", WrapRawMode1(disc.FirstTrack())},
+                         {"disc-02.bin", WrapRawMode1(later, disc.dataSectors)}};
+         }},
         {"CloneCd", "disc.ccd",
          [] {
              const TwoTrackDisc& disc = TwoTrackVolume();
