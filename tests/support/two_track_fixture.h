@@ -4,6 +4,7 @@
 // and each container describes the data track alone.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,7 @@ inline const char* const kLaterTrackFile = "MPEGAV/AVSEQ01.DAT;1";
 struct TwoTrackDisc {
     Bytes plain;                 // the whole volume, both tracks' sectors
     std::uint32_t dataSectors;   // the first track's: up to kLaterTrackFile
-    Bytes FirstTrack() const { return Bytes(plain.begin(), plain.begin() + std::ptrdiff_t{dataSectors} * kSector); }
+    Bytes FirstTrack() const { return Bytes(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(dataSectors) * kSector); }
 };
 
 inline const TwoTrackDisc& TwoTrackVolume() {
@@ -63,7 +64,7 @@ inline const std::vector<TwoTrackRip>& TwoTrackRips() {
         {"CueFilePerTrack", "disc.cue",
          [] {
              const TwoTrackDisc& disc = TwoTrackVolume();
-             const Bytes later(disc.plain.begin() + std::ptrdiff_t{disc.dataSectors} * kSector, disc.plain.end());
+             const Bytes later(disc.plain.begin() + static_cast<std::ptrdiff_t>(disc.dataSectors) * kSector, disc.plain.end());
              const std::string sheet = "FILE \"disc-01.bin\" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n"
                                        "FILE \"disc-02.bin\" BINARY\r\n  TRACK 02 MODE1/2352\r\n    INDEX 01 00:00:00\r\n";
              return Tree{{"disc.cue", Text(sheet)},
