@@ -129,18 +129,10 @@ std::string CountLine(const char* label, std::uint64_t count, std::size_t width,
     return Padded(label, 19) + RightAligned(std::to_string(count), width) + note + "\n";
 }
 
-// Whether a file or folder an import takes lies past the data track: the
-// import reads that track alone, so it cannot be had (a data track cut short).
-bool ImportPastTrack(const VerifyResult& result) {
-    return std::any_of(result.ownersOutsideTrack.begin(), result.ownersOutsideTrack.end(),
-                       [&](std::uint32_t owner) { return result.owners.Owners()[owner].imported; });
-}
-
 // An image whose volume cannot be found cannot be imported, however sound
 // its sectors.
 int ExitStatus(const VerifyResult& result) {
     if (result.sectorCodes && !result.volumeSectors) return 1;
-    if (ImportPastTrack(result)) return 1;
     if (!result.ecmDamage.empty()) return 1;
     return result.counts.repairable + result.counts.damaged == 0 ? 0 : 1;
 }
@@ -280,10 +272,7 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         return counted + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
                          "nothing to check its sectors by.\n";
     }
-    const std::string pastTrack = ImportPastTrack(result) ? "Files an import takes lie past the data track, which an import alone reads:\n"
-                                                            "they cannot be imported. Is the data track cut short?\n"
-                                                          : "";
-    return counted + OutsideTrackLines(result) + FindingLines(result) + "\n" + pastTrack + Verdict(result);
+    return counted + OutsideTrackLines(result) + FindingLines(result) + "\n" + Verdict(result);
 }
 
 namespace {
@@ -294,6 +283,16 @@ using Json = nlohmann::ordered_json;
 // status document.
 std::string Dump(const Json& value, int indent = -1) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// The files and folders in a later track than the data track.
+Json PastTrackOwnersJson(const VerifyResult& result) {
+    Json owners = Json::array();
+    for (const std::uint32_t index : result.ownersOutsideTrack) {
+        const SectorOwner& owner = result.owners.Owners()[index];
+        owners.push_back({{"kind", OwnerKey(owner.kind)}, {"path", owner.path}});
+    }
+    return owners;
 }
 
 Json FindingJson(const VerifyResult& result, const VerifyFinding& finding) {
@@ -340,11 +339,6 @@ std::string Member(const char* key, const Json& value) {
 
 void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
-    Json pastTrackOwners = Json::array();
-    for (const std::uint32_t index : result.ownersOutsideTrack) {
-        const SectorOwner& owner = result.owners.Owners()[index];
-        pastTrackOwners.push_back({{"kind", OwnerKey(owner.kind)}, {"path", owner.path}, {"imported", owner.imported}});
-    }
     const Json head = {
         {"image", image},
         {"layout", LayoutKey(result)},
@@ -362,7 +356,7 @@ void WriteVerifyJson(std::FILE* out, const std::string& image, const VerifyResul
           {"unprotected", counts.unprotected}}},
         {"afterVolume", result.afterVolume},
         {"pastTrack", result.outsideTrack},
-        {"pastTrackOwners", std::move(pastTrackOwners)},
+        {"pastTrackOwners", PastTrackOwnersJson(result)},
     };
     std::fputs("{\n", out);
     for (const auto& [key, value] : head.items()) std::fprintf(out, "%s,\n", Member(key.c_str(), value).c_str());

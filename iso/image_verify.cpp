@@ -152,33 +152,58 @@ std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<
     return count;
 }
 
-// Cuts the ranges at the end of a data track whose length a descriptor
-// gives: what lies behind it belongs to a later track, whose sectors this
-// track's layout does not describe. Counts those sectors and notes the
-// files and folders among them.
+// Whether a span's sectors hold what an import takes (records beyond the
+// listed ones included: they may).
+bool ImportTakes(const VerifyResult& result, const OwnerSpan& span) {
+    if (span.ownerCount > span.owners.size()) return true;
+    return std::any_of(span.owners.begin(), span.owners.end(),
+                       [&](std::uint32_t owner) { return result.owners.Owners()[owner].imported; });
+}
+
+void Append(std::vector<SectorRange>& ranges, SectorRange range) {
+    if (!ranges.empty() && ranges.back().end == range.first) {
+        ranges.back().end = range.end;
+    } else {
+        ranges.push_back(range);
+    }
+}
+
+// Leaves out what lies behind a data track whose length a descriptor gives:
+// a later track holds it, whose sectors this track's layout does not
+// describe. Counts those sectors and notes the files and folders there.
+// Sectors an import takes stay in, to be judged missing: the import reads
+// the data track alone, so a file of its there is lost (a track cut short).
 std::vector<SectorRange> WithinTrack(const std::vector<SectorRange>& ranges, VerifyResult& result) {
     const std::uint64_t end = result.trackSectors;
     if (end == 0) return ranges;
-    std::vector<SectorRange> inside;
+    std::vector<SectorRange> kept;
     for (const SectorRange& range : ranges) {
-        if (range.first < end) inside.push_back({range.first, std::min(range.end, end)});
-        const std::uint64_t first = std::max(range.first, end);
-        if (first >= range.end) continue;
-        result.outsideTrack += range.end - first;
-        if (!result.ownersKnown) continue;
-        for (std::size_t span = result.owners.SpanAt(first); span < result.owners.Spans().size(); ++span) {
-            if (result.owners.Spans()[span].first >= range.end) break;
-            for (const std::uint32_t owner : result.owners.Spans()[span].owners) {
-                const OwnerKind kind = result.owners.Owners()[owner].kind;
-                if (kind != OwnerKind::File && kind != OwnerKind::Folder) continue;
-                if (std::find(result.ownersOutsideTrack.begin(), result.ownersOutsideTrack.end(), owner) ==
-                    result.ownersOutsideTrack.end()) {
-                    result.ownersOutsideTrack.push_back(owner);
+        if (range.first < end) Append(kept, {range.first, std::min(range.end, end)});
+        for (std::uint64_t at = std::max(range.first, end); at < range.end;) {
+            std::uint64_t next = range.end;
+            if (result.ownersKnown) {
+                const std::size_t index = result.owners.SpanAt(at);
+                const OwnerSpan& span = result.owners.Spans()[index];
+                next = std::min(range.end, result.owners.SpanEnd(index));
+                if (ImportTakes(result, span)) {
+                    Append(kept, {at, next});
+                    at = next;
+                    continue;
+                }
+                for (const std::uint32_t owner : span.owners) {
+                    const OwnerKind kind = result.owners.Owners()[owner].kind;
+                    if ((kind == OwnerKind::File || kind == OwnerKind::Folder) &&
+                        std::find(result.ownersOutsideTrack.begin(), result.ownersOutsideTrack.end(), owner) ==
+                            result.ownersOutsideTrack.end()) {
+                        result.ownersOutsideTrack.push_back(owner);
+                    }
                 }
             }
+            result.outsideTrack += next - at;
+            at = next;
         }
     }
-    return inside;
+    return kept;
 }
 
 // Reads the sectors of the ranges once, in blocks, and judges each. The

@@ -81,7 +81,8 @@ struct VerifyResult {
     // Sectors the volume's records place past the data track, where its
     // descriptor gives it a length: a later track holds them (a video CD's
     // MPEG, a second data track), so they are not judged, only counted, and
-    // the files and folders there are listed (indices into owners).
+    // the files and folders there are listed (indices into owners). What an
+    // import takes is judged there all the same: it is missing.
     std::uint64_t trackSectors = 0; // the descriptor's length of the data track; 0: none given
     int trackNumber = 0;            // the data track's number, where the descriptor gives it
     std::uint64_t outsideTrack = 0;

@@ -21,6 +21,7 @@
 #include "sector_check.h"
 #include "sector_owners.h"
 #include "two_track_fixture.h"
+#include "wanted_path.h"
 
 namespace quarrow::test {
 namespace {
@@ -405,15 +406,19 @@ TEST(ImageVerify, PlainImageHasNoCodesToCheck) {
     EXPECT_TRUE(result.findings.empty());
 }
 
-// A file in a later track is none of the data track's sectors: not judged,
-// named, and no damage. The .bin alone is one track to its end.
+// A file in a later track that the import leaves is none of the data
+// track's sectors: not judged, named, and no damage. One it takes stays
+// judged, and is missing. The .bin alone is one track to its end.
 TEST(ImageVerify, FilesInALaterTrackAreNamedAndNotJudged) {
     const TwoTrackDisc& disc = TwoTrackVolume();
     for (const TwoTrackRip& rip : TwoTrackRips()) {
         SCOPED_TRACE(rip.name);
         ScratchDir scratch("quarrow-verify");
         PlantTree(scratch.Path(), rip.files());
-        const VerifyResult result = VerifyImage(scratch / rip.named);
+        // What the import takes; what it leaves past the track is not judged.
+        VerifyOptions options;
+        options.imports = IsWantedPath;
+        const VerifyResult result = VerifyImage(scratch / rip.named, options);
         ASSERT_EQ(result.status, VerifyStatus::Done) << result.error;
         ASSERT_TRUE(result.ownersKnown);
         EXPECT_EQ(result.counts.damaged, 0u);
@@ -424,6 +429,15 @@ TEST(ImageVerify, FilesInALaterTrackAreNamedAndNotJudged) {
         EXPECT_EQ(result.outsideTrack, disc.plain.size() / kSector - disc.dataSectors);
         ASSERT_EQ(result.ownersOutsideTrack.size(), 1u);
         EXPECT_EQ(result.owners.Owners()[result.ownersOutsideTrack[0]].path, kLaterTrackFile);
+    }
+    {
+        ScratchDir scratch("quarrow-verify");
+        PlantTree(scratch.Path(), TwoTrackRips()[0].files());
+        const VerifyResult taken = VerifyImage(scratch / TwoTrackRips()[0].named); // every file imported
+        EXPECT_EQ(taken.counts.damaged, disc.plain.size() / kSector - disc.dataSectors);
+        EXPECT_EQ(taken.outsideTrack, 0u);
+        ASSERT_EQ(taken.findings.size(), 1u);
+        EXPECT_EQ(taken.findings[0].verdict.fault, SectorFault::Missing);
     }
     ScratchDir scratch("quarrow-verify");
     WriteBytes(scratch / "disc.bin", WrapRawMode1(disc.plain));

@@ -188,7 +188,7 @@ TEST(VerifyCommand, FilesInALaterTrackAreNotCheckedAndNoDamage) {
         EXPECT_EQ(document["pastTrack"], TwoTrackVolume().plain.size() / kSector - TwoTrackVolume().dataSectors);
         EXPECT_EQ(document["counts"]["damaged"], 0);
         EXPECT_EQ(document["pastTrackOwners"],
-                  nlohmann::json::parse(R"([{"kind": "file", "path": "MPEGAV/AVSEQ01.DAT;1", "imported": false}])"));
+                  nlohmann::json::parse(R"([{"kind": "file", "path": "MPEGAV/AVSEQ01.DAT;1"}])"));
     }
 }
 
@@ -343,9 +343,9 @@ TEST(VerifyCommand, AnImportedFilePastTheDataTrackFailsTheVerdict) {
     WriteBytes(dir / "disc.bin", WrapRawMode1(disc.plain));
     const RunResult run = Quarrow({"verify", "disc.cue"}, dir.Path());
     EXPECT_EQ(run.exitCode, 1) << run.out;
-    EXPECT_NE(run.out.find("not checked:\n  FMV/INTRO.AVI;1\n  " + std::string(kLaterTrackFile)), std::string::npos)
-        << run.out;
-    EXPECT_NE(run.out.find("they cannot be imported"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("not checked:\n  " + std::string(kLaterTrackFile)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("damaged      FMV/INTRO.AVI;1 (the image ends before it)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the files listed cannot be imported intact"), std::string::npos) << run.out;
 }
 
 // genisoimage's image, its video file sorted last, wrapped by wrap_raw: the
