@@ -152,7 +152,7 @@ std::string VolumeLines(const VerifyResult& result) {
 std::string CountLines(const VerifyResult& result) {
     const SectorCounts& counts = result.counts;
     const std::size_t width = std::to_string(std::max({counts.intact, counts.repairable, counts.damaged,
-                                                       counts.unprotected, result.afterVolume}))
+                                                       counts.unprotected, result.afterVolume, result.outsideTrack}))
                                   .size();
     std::string text;
     text += CountLine("Intact:", counts.intact, width);
@@ -162,6 +162,24 @@ std::string CountLines(const VerifyResult& result) {
     if (result.volumeSectors) {
         text += CountLine("After the volume:", result.afterVolume, width,
                           result.afterVolume > 0 ? " (not judged: audio tracks or padding)" : "");
+    }
+    if (result.outsideTrack > 0) {
+        text += CountLine("Past the track:", result.outsideTrack, width,
+                          " (not judged: a later track holds them)");
+    }
+    return text;
+}
+
+// The files and folders that lie in a later track than the data track:
+// named, and not checked.
+std::string OutsideTrackLines(const VerifyResult& result) {
+    if (result.ownersOutsideTrack.empty()) return {};
+    std::string text = result.trackNumber > 0 ? "\nIn track " + std::to_string(result.trackNumber + 1) +
+                                                    " or later (past data track " + std::to_string(result.trackNumber) +
+                                                    "), not checked:\n"
+                                              : std::string("\nIn a later track than the data track, not checked:\n");
+    for (const std::uint32_t owner : result.ownersOutsideTrack) {
+        text.append("  ").append(OwnerWords(result.owners.Owners()[owner])).append("\n");
     }
     return text;
 }
@@ -247,7 +265,7 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
         return counted + "\nThe image was saved without its sector codes (zeros in their place): there is\n"
                          "nothing to check its sectors by.\n";
     }
-    return counted + FindingLines(result) + "\n" + Verdict(result);
+    return counted + OutsideTrackLines(result) + FindingLines(result) + "\n" + Verdict(result);
 }
 
 namespace {
@@ -258,6 +276,16 @@ using Json = nlohmann::ordered_json;
 // status document.
 std::string Dump(const Json& value, int indent = -1) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+// The files and folders in a later track than the data track.
+Json PastTrackOwnersJson(const VerifyResult& result) {
+    Json owners = Json::array();
+    for (const std::uint32_t index : result.ownersOutsideTrack) {
+        const SectorOwner& owner = result.owners.Owners()[index];
+        owners.push_back({{"kind", OwnerKey(owner.kind)}, {"path", owner.path}});
+    }
+    return owners;
 }
 
 Json FindingJson(const VerifyResult& result, const VerifyFinding& finding) {
@@ -320,6 +348,8 @@ void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& 
           {"damaged", counts.damaged},
           {"unprotected", counts.unprotected}}},
         {"afterVolume", result.afterVolume},
+        {"pastTrack", result.outsideTrack},
+        {"pastTrackOwners", PastTrackOwnersJson(result)},
     };
     out.Document("{\n");
     for (const auto& [key, value] : head.items()) out.Document(Member(key.c_str(), value) + ",\n");

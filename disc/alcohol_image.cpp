@@ -119,7 +119,7 @@ ContainerParse ParseAlcoholDescriptor(const std::uint8_t* bytes, std::size_t siz
             const std::uint64_t extra = LittleEndian(track + 12, 4);
             if (extra != 0 && Inside(extra, 1, 8, size)) length = LittleEndian(bytes + extra + 4, 4);
             ContainerParse parse;
-            parse.track = ContainerTrack{start, stored, length};
+            parse.track = ContainerTrack{start, stored, length, point};
             parse.dataFile = DataFileName(bytes, size, track);
             return parse;
         }

@@ -184,13 +184,16 @@ std::optional<DataTrackSearch> ProbeCloneCd(const ImageProbe& probe) {
         return search;
     }
     track.start = first * kRawSectorSize;
-    const std::uint64_t size = FileSizeOf(track.path);
+    const std::optional<std::uint64_t> unpacked = TakeNamedFile(track, search.error);
+    if (!unpacked) return search;
+    const std::uint64_t size = *unpacked;
     if (!TrackStartsInsideFile(named, data->number, "at sector " + std::to_string(first), track.path, track.start,
                                size, search.error)) {
         return search;
     }
     track.layout = data->mode == 1 ? kRawMode1Layout : kRawMode2Form1Layout;
-    TakeModeFromCodes(track, size);
+    TakeModeFromCodes(track);
+    track.number = data->number;
     track.kind = "CloneCD image";
     search.track = std::move(track);
     return search;

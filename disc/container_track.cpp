@@ -49,12 +49,11 @@ DataTrack TrackOf(const std::string& path, const ContainerTrack& track, const ch
     result.start = track.start;
     result.layout = LayoutOf(track.stored);
     result.sectors = track.sectors;
+    result.number = track.number;
     result.kind = kind;
     // Nero and Alcohol name the mode as wrongly as cue sheets do.
-    std::uint64_t size = 0;
-    if (const OwnedFile file(OpenTrackFile(result)); file && FileLength(file.get(), size)) {
-        TakeModeFromCodes(result, size);
-    }
+    std::string error;
+    if (TakeNamedFile(result, error)) TakeModeFromCodes(result);
     return result;
 }
 
@@ -76,10 +75,10 @@ bool TrackStartsInsideFile(const std::string& named, int number, const std::stri
     return false;
 }
 
-void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize) {
+void TakeModeFromCodes(DataTrack& track) {
     const std::uint32_t stride = track.layout.sectorSize;
     if (stride != kRawMode1Layout.sectorSize && stride != kSubchannelMode1Layout.sectorSize) return;
-    if (const std::optional<SectorMode> codes = ModeOfTrack(track, fileSize)) track.layout = RawLayoutOf(stride, *codes);
+    if (const std::optional<SectorMode> codes = ModeOfTrack(track)) track.layout = RawLayoutOf(stride, *codes);
 }
 
 } // namespace quarrow

@@ -26,6 +26,7 @@ struct ContainerTrack {
     std::uint64_t start = 0; // byte offset of the track's sector 0 in the image file
     StoredSectors stored = StoredSectors::UserData;
     std::uint64_t sectors = 0; // the track's length as the descriptor gives it; 0 when unsaid
+    int number = 0;            // the track's number on the disc
 };
 
 // A descriptor read: the track, or why there is none.
@@ -64,6 +65,6 @@ bool TrackStartsInsideFile(const std::string& named, int number, const std::stri
 // or the reverse, so a raw track (with subchannel or without) takes the
 // mode its sectors' codes hold.
 // Other layouts stay as they are.
-void TakeModeFromCodes(DataTrack& track, std::uint64_t fileSize);
+void TakeModeFromCodes(DataTrack& track);
 
 } // namespace quarrow

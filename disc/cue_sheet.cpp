@@ -275,7 +275,9 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
         search.error = "the cue sheet " + error;
         return search;
     }
-    const std::uint64_t fileSize = FileSizeOf(track.path);
+    const std::optional<std::uint64_t> unpacked = TakeNamedFile(track, search.error);
+    if (!unpacked) return search;
+    const std::uint64_t fileSize = *unpacked;
     if (!TrackStartsInsideFile(sheetName, data->number, "at byte " + std::to_string(start), track.path, start,
                                fileSize, search.error)) {
         search.error += " (" + std::to_string(fileSize) + " bytes)";
@@ -283,8 +285,14 @@ std::optional<DataTrackSearch> ProbeCueSheet(const ImageProbe& probe) {
     }
     track.start = start;
     track.layout = mode->layout;
-    TakeModeFromCodes(track, fileSize);
+    TakeModeFromCodes(track);
+    // A later track in a file of its own: this one ends with its file (a
+    // final partial sector counted), and the volume may go on past it.
+    if (next != sheet.tracks.end() && next->file != data->file) {
+        sectors = (fileSize - start + mode->layout.sectorSize - 1) / mode->layout.sectorSize;
+    }
     track.sectors = sectors;
+    track.number = data->number;
     track.kind = "cue sheet";
     search.track = std::move(track);
     return search;

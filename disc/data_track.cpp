@@ -91,13 +91,38 @@ std::FILE* OpenTrackFile(const DataTrack& track) {
     return OpenFile(track.path, "rb");
 }
 
+std::unique_ptr<ByteSource> OpenTrackBytes(const DataTrack& track, std::string& error) {
+    if (track.ecmPacked) return OpenEcmBytes(track.path, error);
+    std::FILE* file = OpenTrackFile(track);
+    if (file == nullptr) {
+        error = track.path + " cannot be opened";
+        return nullptr;
+    }
+    return std::make_unique<FileByteSource>(file);
+}
+
+std::optional<std::uint64_t> TakeNamedFile(DataTrack& track, std::string& error) {
+    {
+        const OwnedFile file(OpenTrackFile(track));
+        unsigned char magic[4] = {};
+        if (!file) {
+            error = track.path + " cannot be opened";
+            return std::nullopt;
+        }
+        track.ecmPacked = std::fread(magic, 1, sizeof magic, file.get()) == sizeof magic && IsEcmImage(magic, sizeof magic);
+    }
+    const std::unique_ptr<ByteSource> bytes = OpenTrackBytes(track, error);
+    if (!bytes) return std::nullopt;
+    return bytes->Size();
+}
+
 std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReading reading) {
     std::FILE* file = OpenTrackFile(track);
     if (file == nullptr) return nullptr;
     if (track.ecmPacked) {
         // Rebuilt codes would only agree with themselves: never checked.
         auto stream = std::make_unique<EcmStream>(std::make_unique<FileByteSource>(file));
-        return std::make_unique<EcmReader>(std::move(stream), track.start, track.layout);
+        return std::make_unique<EcmReader>(std::move(stream), track.start, track.layout, track.sectors);
     }
     if (reading == SectorReading::Checked && HasSectorCodes(track.layout)) {
         return std::make_unique<SectorCheckingReader>(track.layout, file, track.start, track.sectors,

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_source.h"
 #include "file_reader.h"
 
 namespace quarrow {
@@ -20,6 +21,7 @@ struct DataTrack {
     std::uint64_t start = 0;   // byte offset of sector 0 in that file
     SectorLayout layout = kPlainIsoLayout;
     std::uint64_t sectors = 0; // sectors of the track; 0: up to the end of the file
+    int number = 0;            // the track's number, where a descriptor gives it; 0: unsaid
     // The disc sector the track's sector 0 is, where a descriptor says;
     // unset, its sectors' headers tell (see ImageSectorContext).
     std::optional<std::uint32_t> firstAddress;
@@ -67,5 +69,15 @@ std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReadin
 
 // The track's file, positioned nowhere in particular; null on failure.
 std::FILE* OpenTrackFile(const DataTrack& track);
+
+// The bytes of the track's file as its start and sectors count them: an
+// ECM file's unpacked ones. Null, with error saying why, on failure.
+std::unique_ptr<ByteSource> OpenTrackBytes(const DataTrack& track, std::string& error);
+
+// For a track a descriptor names the file of: whether that file is ECM,
+// told by its magic whatever its name (a sheet may name game.bin.ecm), set
+// in ecmPacked; its size as the descriptor's offsets count it (unpacked).
+// Nothing, with error saying why, when it cannot be read.
+std::optional<std::uint64_t> TakeNamedFile(DataTrack& track, std::string& error);
 
 } // namespace quarrow

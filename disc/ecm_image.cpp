@@ -299,11 +299,16 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
     return expected == edc ? Checksum::Matches : Checksum::Differs;
 }
 
-EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout)
-    : m_stream(std::move(stream)), m_start(start), m_sectorSize(layout.sectorSize), m_dataOffset(layout.dataOffset) {}
+EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout,
+                     std::uint64_t sectors)
+    : m_stream(std::move(stream)), m_start(start), m_sectorSize(layout.sectorSize), m_dataOffset(layout.dataOffset),
+      m_end(sectors == 0 ? UINT64_MAX : sectors * 2048) {}
 
 std::uint32_t EcmReader::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
     auto* out = static_cast<unsigned char*>(buffer);
+    // The track ends where its descriptor says: what follows is another's.
+    if (offset >= m_end) return 0;
+    count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_end - offset));
     if (m_sectorSize == 2048) {
         return static_cast<std::uint32_t>(m_stream->Read(m_start + offset, count, out));
     }
@@ -328,7 +333,7 @@ namespace quarrow {
 namespace {
 
 // The unpacked bytes, for the layout search.
-class UnpackedBytes final : public ByteSource {
+class UnpackedBytes : public ByteSource {
 public:
     UnpackedBytes(EcmStream& stream, std::uint64_t size) : m_stream(stream), m_size(size) {}
     std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override {
@@ -341,7 +346,32 @@ private:
     std::uint64_t m_size;
 };
 
+// The same, holding its stream.
+class OwnedUnpackedBytes final : public UnpackedBytes {
+public:
+    OwnedUnpackedBytes(std::unique_ptr<EcmStream> stream, std::uint64_t size)
+        : UnpackedBytes(*stream, size), m_owned(std::move(stream)) {}
+
+private:
+    std::unique_ptr<EcmStream> m_owned;
+};
+
 } // namespace
+
+std::unique_ptr<ByteSource> OpenEcmBytes(const std::string& path, std::string& error) {
+    std::FILE* file = OpenFile(path, "rb");
+    if (file == nullptr) {
+        error = path + " cannot be opened";
+        return nullptr;
+    }
+    auto stream = std::make_unique<EcmStream>(std::make_unique<FileByteSource>(file));
+    const std::optional<std::uint64_t> size = stream->Size();
+    if (!size) {
+        error = path + " cannot be unpacked: " + stream->Error();
+        return nullptr;
+    }
+    return std::make_unique<OwnedUnpackedBytes>(std::move(stream), *size);
+}
 
 EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
                                  std::string& why) {

@@ -111,7 +111,9 @@ private:
 // The logical 2048-byte sectors of a data track inside an ECM image.
 class EcmReader final : public FileReader {
 public:
-    EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout);
+    // With sectors other than 0 the track ends after that many.
+    EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout,
+              std::uint64_t sectors = 0);
 
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     const std::string& Error() const { return m_stream->Error(); }
@@ -121,12 +123,17 @@ private:
     std::uint64_t m_start;
     std::uint32_t m_sectorSize;
     std::uint32_t m_dataOffset;
+    std::uint64_t m_end; // logical end of the track; UINT64_MAX: the stream's end
 };
 
 // Whether an ECM file unpacks to the bytes its checksum was taken over;
 // why, where it does not or cannot be read to its end.
 EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
                                  std::string& why);
+
+// The unpacked bytes of the ECM file at path, read anywhere; null, with
+// error saying why, when it cannot be opened or unpacked to its end.
+std::unique_ptr<ByteSource> OpenEcmBytes(const std::string& path, std::string& error);
 
 // FindDataTrack's parser: an ECM image (by its magic), the data track
 // searched for in its unpacked bytes as in a raw file's.

@@ -79,7 +79,7 @@ std::optional<ContainerParse> FirstDataTrack(const std::vector<Entry>& entries, 
         // 0 sectors would read on to the end of the file.
         if (sectors == 0) return Fail(where + " holds no whole sector");
         ContainerParse parse;
-        parse.track = ContainerTrack{entry.start, stored, sectors};
+        parse.track = ContainerTrack{entry.start, stored, sectors, number};
         return parse;
     }
     return std::nullopt;

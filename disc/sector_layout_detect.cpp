@@ -211,10 +211,11 @@ SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode) {
     return mode1 ? kSubchannelMode1Layout : kSubchannelMode2Form1Layout;
 }
 
-std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize) {
-    const OwnedFile file(OpenTrackFile(track));
-    if (!file) return std::nullopt;
-    return DetectSectorMode(file.get(), fileSize, track.start, track.layout.sectorSize);
+std::optional<SectorMode> ModeOfTrack(const DataTrack& track) {
+    std::string error;
+    const std::unique_ptr<ByteSource> bytes = OpenTrackBytes(track, error);
+    if (!bytes) return std::nullopt;
+    return DetectSectorMode(*bytes, track.start, track.layout.sectorSize);
 }
 
 namespace {
@@ -276,6 +277,24 @@ std::optional<RawFound> RawLayoutIn(ByteSource& file, std::uint64_t size, std::u
     return std::nullopt;
 }
 
+// Mode 2 sectors without sync and header, 2336 bytes each, as some rippers
+// write them: nothing marks their starts, so the volume descriptor in
+// sector 16's user data, 8 bytes in behind the subheader (its two copies
+// alike), tells them, and
+// its sector's codes (the header rebuilt from its place) bear it out: a
+// plain image behind a header of just that size holds no such codes.
+bool IsHeaderlessMode2(ByteSource& file) {
+    const SectorLayout& layout = kMode2HeaderlessLayout;
+    unsigned char stored[kRawSectorSize];
+    unsigned char scratch[kRawSectorSize];
+    if (!ReadAt(file, kDescriptorSector * layout.sectorSize, stored, layout.sectorSize) ||
+        std::memcmp(stored, stored + 4, 4) != 0 || !IsDescriptorAt(stored + layout.dataOffset)) {
+        return false;
+    }
+    const unsigned char* whole = WholeSector(stored, layout.sectorSize, kDescriptorSector, SectorMode::Mode2, scratch);
+    return SeeSectorCodes(whole, SectorMode::Mode2) == CodesSeen::Holding;
+}
+
 } // namespace
 
 DetectedLayout DetectSectorLayout(std::FILE* file, std::uint64_t size) {
@@ -301,6 +320,11 @@ DetectedLayout DetectSectorLayout(ByteSource& file) {
         raw = RawLayoutIn(file, size, window);
         if (raw && raw->descriptor) return raw->layout;
         if (raw || window == size) break;
+    }
+    if (!raw && IsHeaderlessMode2(file)) {
+        result.layout = kMode2HeaderlessLayout;
+        result.recognised = true;
+        return result;
     }
 
     // A plain image behind a header: its descriptor 16 sectors from a start.

@@ -43,7 +43,8 @@ std::optional<SectorMode> DetectSectorMode(ByteSource& bytes, std::uint64_t star
 // The layout of raw sectors of a stride of 2352 or 2448 bytes and a mode.
 SectorLayout RawLayoutOf(std::uint32_t stride, SectorMode mode);
 
-// The same for a track found through a descriptor, whose file is not open.
-std::optional<SectorMode> ModeOfTrack(const DataTrack& track, std::uint64_t fileSize);
+// The same for a track found through a descriptor, whose file is not open
+// (an ECM file's unpacked bytes).
+std::optional<SectorMode> ModeOfTrack(const DataTrack& track);
 
 } // namespace quarrow

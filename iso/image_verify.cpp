@@ -152,6 +152,60 @@ std::uint64_t UnjudgedAfterVolume(const VerifyResult& result, const std::vector<
     return count;
 }
 
+// Whether a span's sectors hold what an import takes (records beyond the
+// listed ones included: they may).
+bool ImportTakes(const VerifyResult& result, const OwnerSpan& span) {
+    if (span.ownerCount > span.owners.size()) return true;
+    return std::any_of(span.owners.begin(), span.owners.end(),
+                       [&](std::uint32_t owner) { return result.owners.Owners()[owner].imported; });
+}
+
+void Append(std::vector<SectorRange>& ranges, SectorRange range) {
+    if (!ranges.empty() && ranges.back().end == range.first) {
+        ranges.back().end = range.end;
+    } else {
+        ranges.push_back(range);
+    }
+}
+
+// Leaves out what lies behind a data track whose length a descriptor gives:
+// a later track holds it, whose sectors this track's layout does not
+// describe. Counts those sectors and notes the files and folders there.
+// Sectors an import takes stay in, to be judged missing: the import reads
+// the data track alone, so a file of its there is lost (a track cut short).
+std::vector<SectorRange> WithinTrack(const std::vector<SectorRange>& ranges, VerifyResult& result) {
+    const std::uint64_t end = result.trackSectors;
+    if (end == 0) return ranges;
+    std::vector<SectorRange> kept;
+    for (const SectorRange& range : ranges) {
+        if (range.first < end) Append(kept, {range.first, std::min(range.end, end)});
+        for (std::uint64_t at = std::max(range.first, end); at < range.end;) {
+            std::uint64_t next = range.end;
+            if (result.ownersKnown) {
+                const std::size_t index = result.owners.SpanAt(at);
+                const OwnerSpan& span = result.owners.Spans()[index];
+                next = std::min(range.end, result.owners.SpanEnd(index));
+                if (ImportTakes(result, span)) {
+                    Append(kept, {at, next});
+                    at = next;
+                    continue;
+                }
+                for (const std::uint32_t owner : span.owners) {
+                    const OwnerKind kind = result.owners.Owners()[owner].kind;
+                    if ((kind == OwnerKind::File || kind == OwnerKind::Folder) &&
+                        std::find(result.ownersOutsideTrack.begin(), result.ownersOutsideTrack.end(), owner) ==
+                            result.ownersOutsideTrack.end()) {
+                        result.ownersOutsideTrack.push_back(owner);
+                    }
+                }
+            }
+            result.outsideTrack += next - at;
+            at = next;
+        }
+    }
+    return kept;
+}
+
 // Reads the sectors of the ranges once, in blocks, and judges each. The
 // file may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
@@ -251,15 +305,17 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         }
         return result;
     }
-    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
-    result.sectorCodes = true;
-    result.mode = SectorModeOf(result.layout);
     const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
     result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
     if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
+    if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
+    result.sectorCodes = true;
+    result.mode = SectorModeOf(result.layout);
+    result.trackSectors = track.sectors;
+    result.trackNumber = track.number;
 
     ReadVolume(track, options.imports, result);
-    const std::vector<SectorRange> ranges = SectorsToJudge(result);
+    const std::vector<SectorRange> ranges = WithinTrack(SectorsToJudge(result), result);
     result.status = JudgeSectors(file.get(), track, ranges, options, result);
     result.afterVolume = UnjudgedAfterVolume(result, ranges);
     return result;

@@ -78,6 +78,15 @@ struct VerifyResult {
     // Sectors of the file behind the volume that nothing owns: counted, never
     // judged. What a file, folder or path table owns there is judged.
     std::uint64_t afterVolume = 0;
+    // Sectors the volume's records place past the data track, where its
+    // descriptor gives it a length: a later track holds them (a video CD's
+    // MPEG, a second data track), so they are not judged, only counted, and
+    // the files and folders there are listed (indices into owners). What an
+    // import takes is judged there all the same: it is missing.
+    std::uint64_t trackSectors = 0; // the descriptor's length of the data track; 0: none given
+    int trackNumber = 0;            // the data track's number, where the descriptor gives it
+    std::uint64_t outsideTrack = 0;
+    std::vector<std::uint32_t> ownersOutsideTrack;
     SectorOwnerMap owners;
     std::vector<VerifyFinding> findings; // in sector order
     std::uint64_t findingsLeftOut = 0;   // beyond kMaxFindings

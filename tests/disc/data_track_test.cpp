@@ -11,6 +11,7 @@
 #include "case_name.h"
 #include "clone_cd.h"
 #include "container_fixture.h"
+#include "container_writer.h"
 #include "cue_sheet.h"
 #include "data_track.h"
 #include "image_writer.h"
@@ -151,6 +152,25 @@ const GoodCase kGoodCases[] = {
     {"RawBehindAHeader", [] { return Tree{{"game.bin", Join(PatternBytes(300, 4), Mode1())}}; }, "game.bin", "raw image",
      "begins 300 bytes into"},
     {"ImgWithoutDescriptor", [] { return Tree{{"game.img", Mode1()}}; }, "game.img", "raw image", ""},
+    // Mode 2 without sync or header: the subheader first in every sector.
+    {"Bare2336", [] { return Tree{{"game.bin", WithoutSyncAndHeader(Mode2())}}; }, "game.bin", "raw image", ""},
+    // Its descriptor lies where a 2336-byte image holds one, but no codes bear it out.
+    {"PlainBehindAHeaderOf4616Bytes", [] { return Tree{{"game.iso", Join(PatternBytes(4616, 4), Plain())}}; }, "game.iso",
+     "plain image", "begins 4616 bytes into"},
+    {"EcmOf2336", [] { return Tree{{"game.ecm", PackEcm(WithoutSyncAndHeader(Mode2()))}}; }, "game.ecm", "ECM image", ""},
+    // A sheet naming the .ecm it was packed into: told by its magic.
+    {"CueNamesAnEcm",
+     [] {
+         return Tree{{"game.cue", Text(DataThenAudioSheet("FILE \"game.bin.ecm\" BINARY"))},
+                     {"game.bin.ecm", PackEcm(Mode1ThenAudio())}};
+     },
+     "game.cue", "cue sheet", ""},
+    {"CueNamesAnEcmUnderAnyName",
+     [] { return Tree{{"game.cue", Text(OneTrackSheet("FILE \"game.bin\" BINARY", "MODE2/2352"))}, {"game.bin", PackEcm(Mode2())}}; },
+     "game.cue", "cue sheet", ""},
+    {"CcdImageThatIsEcm",
+     [] { return Tree{{"game.ccd", Text(CloneCdDescriptor(1, DataSectors()))}, {"game.img", PackEcm(Mode1())}}; },
+     "game.ccd", "CloneCD image", ""},
 };
 
 Bytes ReadAll(FileReader& reader, std::size_t count) {

@@ -20,6 +20,8 @@
 #include "scratch_dir.h"
 #include "sector_check.h"
 #include "sector_owners.h"
+#include "two_track_fixture.h"
+#include "wanted_path.h"
 
 namespace quarrow::test {
 namespace {
@@ -399,8 +401,50 @@ TEST(ImageVerify, PlainImageHasNoCodesToCheck) {
     const VerifyResult result = VerifyImage(scratch / "GAME.ISO");
     EXPECT_EQ(result.status, VerifyStatus::Done);
     EXPECT_FALSE(result.sectorCodes);
+    EXPECT_EQ(result.imageSectors, FixtureVolume().size() / kSector);
     EXPECT_EQ(result.counts.Total(), 0u);
     EXPECT_TRUE(result.findings.empty());
+}
+
+// A file in a later track that the import leaves is none of the data
+// track's sectors: not judged, named, and no damage. One it takes stays
+// judged, and is missing. The .bin alone is one track to its end.
+TEST(ImageVerify, FilesInALaterTrackAreNamedAndNotJudged) {
+    const TwoTrackDisc& disc = TwoTrackVolume();
+    for (const TwoTrackRip& rip : TwoTrackRips()) {
+        SCOPED_TRACE(rip.name);
+        ScratchDir scratch("quarrow-verify");
+        PlantTree(scratch.Path(), rip.files());
+        // What the import takes; what it leaves past the track is not judged.
+        VerifyOptions options;
+        options.imports = IsWantedPath;
+        const VerifyResult result = VerifyImage(scratch / rip.named, options);
+        ASSERT_EQ(result.status, VerifyStatus::Done) << result.error;
+        ASSERT_TRUE(result.ownersKnown);
+        EXPECT_EQ(result.counts.damaged, 0u);
+        EXPECT_EQ(result.counts.intact, disc.dataSectors);
+        EXPECT_TRUE(result.findings.empty());
+        EXPECT_EQ(result.trackSectors, disc.dataSectors);
+        EXPECT_EQ(result.trackNumber, 1);
+        EXPECT_EQ(result.outsideTrack, disc.plain.size() / kSector - disc.dataSectors);
+        ASSERT_EQ(result.ownersOutsideTrack.size(), 1u);
+        EXPECT_EQ(result.owners.Owners()[result.ownersOutsideTrack[0]].path, kLaterTrackFile);
+    }
+    {
+        ScratchDir scratch("quarrow-verify");
+        PlantTree(scratch.Path(), TwoTrackRips()[0].files());
+        const VerifyResult taken = VerifyImage(scratch / TwoTrackRips()[0].named); // every file imported
+        EXPECT_EQ(taken.counts.damaged, disc.plain.size() / kSector - disc.dataSectors);
+        EXPECT_EQ(taken.outsideTrack, 0u);
+        ASSERT_EQ(taken.findings.size(), 1u);
+        EXPECT_EQ(taken.findings[0].verdict.fault, SectorFault::Missing);
+    }
+    ScratchDir scratch("quarrow-verify");
+    WriteBytes(scratch / "disc.bin", WrapRawMode1(disc.plain));
+    const VerifyResult alone = VerifyImage(scratch / "disc.bin");
+    EXPECT_EQ(alone.counts.damaged, 0u);
+    EXPECT_EQ(alone.counts.intact, disc.plain.size() / kSector);
+    EXPECT_EQ(alone.outsideTrack, 0u);
 }
 
 TEST(ImageVerify, WhatIsNoImageCannotBeOpened) {

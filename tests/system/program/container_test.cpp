@@ -19,6 +19,7 @@
 #include "scratch_dir.h"
 #include "sector_check.h"
 #include "tool_runner.h"
+#include "two_track_fixture.h"
 
 namespace quarrow::test {
 namespace {
@@ -296,6 +297,16 @@ const ContainerCase kContainers[] = {
          return Tree{{"game.bin.ecm", PackEcm(Join(AudioSectors(kAudio), raw))}};
      },
      "game.bin.ecm", "ECM-packed image", "begins 470400 bytes into the unpacked image", -1},
+    {"Bare2336", [] { return Tree{{"game.bin", WithoutSyncAndHeader(Raw(2))}}; }, "game.bin",
+     "2336-byte Mode 2 sectors without sync and header", "", 0},
+    {"EcmOf2336", [] { return Tree{{"game.ecm", PackEcm(WithoutSyncAndHeader(Raw(2)))}}; }, "game.ecm",
+     "ECM-packed image", "", -1},
+    {"CueNamingAnEcm",
+     [] {
+         return Tree{{"game.cue", Text(Sheet("game.bin.ecm", "MODE1/2352"))},
+                     {"game.bin.ecm", PackEcm(Join(Raw(1), AudioSectors(kAudio)))}};
+     },
+     "game.cue", "ECM-packed image", "", -1},
     {"EcmOfHeaderBeforeTheData", [] { return Tree{{"game.ecm", PackEcm(Join(PatternBytes(4096, 3), Raw(2)))}}; },
      "game.ecm", "ECM-packed image", "begins 4096 bytes into the unpacked image", -1},
 };
@@ -348,6 +359,54 @@ TEST_P(Containers, InstallListAndVerifyReadThem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Containers, ::testing::ValuesIn(kContainers), CaseName());
+
+// A file in a later track than the data track: the import of DATA and FMV
+// is whole, and list names the file all the same.
+TEST(TwoTrackContainers, ImportAndListTheDataTrack) {
+    for (const TwoTrackRip& rip : TwoTrackRips()) {
+        SCOPED_TRACE(rip.name);
+        ScratchDir scratch("quarrow-container");
+        PlantTree(scratch / "rip", rip.files());
+        const std::string image = scratch / ("rip/" + std::string(rip.named));
+        std::filesystem::create_directory(scratch / "dest");
+        const RunResult run = Quarrow({"install", image, "--dest", scratch / "dest"}, scratch.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        const RunResult list = Quarrow({"list", image}, scratch.Path());
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find(kLaterTrackFile), std::string::npos) << list.out;
+    }
+}
+
+// A reason that fits the file: an ECM file is never "none of the kinds",
+// and a volume descriptor over a broken tree gets the tree's fault.
+TEST(ContainerFailures, TheReasonFitsTheFile) {
+    ScratchDir scratch("quarrow-container");
+    WriteBytes(scratch / "junk.ecm", PackEcm(PatternBytes(40000, 7)));
+    Bytes broken = Plain();
+    constexpr std::size_t kRootExtent = 16 * kSector + 156 + 2;
+    for (std::size_t i = 0; i < 8; ++i) broken[kRootExtent + i] = 0x7F; // both byte orders, far past the end
+    WriteBytes(scratch / "broken.iso", broken);
+    struct Case {
+        const char* command;
+        const char* image;
+        const char* why;
+    };
+    for (const Case& c : {Case{"install", "junk.ecm", "is an ECM image"}, Case{"list", "junk.ecm", "is an ECM image"},
+                          Case{"verify", "junk.ecm", "is an ECM image"},
+                          Case{"install", "broken.iso", "the image ends before the data it lists"},
+                          Case{"list", "broken.iso", "the image ends before the data it lists"}}) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.image);
+        std::filesystem::remove_all(scratch / "dest");
+        std::filesystem::create_directory(scratch / "dest");
+        std::vector<std::string> args = {c.command, c.image};
+        if (std::string(c.command) == "install") args.insert(args.end(), {"--dest", scratch / "dest"});
+        const RunResult run = Quarrow(args, scratch.Path());
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("none of the kinds read"), std::string::npos) << run.err;
+    }
+}
 
 TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
     ScratchDir scratch("quarrow-container");

@@ -13,10 +13,13 @@
 
 #include "case_name.h"
 #include "child_process.h"
+#include "container_fixture.h"
+#include "container_writer.h"
 #include "image_writer.h"
 #include "scratch_dir.h"
 #include "sector_check.h"
 #include "tool_runner.h"
+#include "two_track_fixture.h"
 
 namespace quarrow::test {
 namespace {
@@ -161,8 +164,43 @@ TEST(VerifyCommand, PlainImageHasNothingToCheck) {
     const nlohmann::json document = nlohmann::json::parse(json.out);
     EXPECT_EQ(document["layout"], "plain");
     EXPECT_EQ(document["sectorCodes"], false);
+    EXPECT_EQ(document["imageSectors"], BuildImage(kDisc).size() / kSector);
     EXPECT_TRUE(document["volumeSectors"].is_null());
     EXPECT_TRUE(document["findings"].empty());
+}
+
+TEST(VerifyCommand, EcmOfRawMode1SectorsGivesTheirLayout) {
+    ScratchDir dir("quarrow-verify-cli");
+    WriteBytes(dir / "GAME.BIN.ECM", PackEcm(WrapRawMode1(BuildImage(kDisc))));
+    const RunResult json = Quarrow({"verify", "GAME.BIN.ECM", "--json"}, dir.Path());
+    EXPECT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out);
+    EXPECT_EQ(document["layout"], "rawMode1");
+    EXPECT_EQ(document["ecmPacked"], true);
+    EXPECT_EQ(document["ecmChecksum"], "matches");
+}
+
+// A file in a later track than the data track is named as not checked, and
+// is no damage, whatever container describes the tracks.
+TEST(VerifyCommand, FilesInALaterTrackAreNotCheckedAndNoDamage) {
+    for (const TwoTrackRip& rip : TwoTrackRips()) {
+        SCOPED_TRACE(rip.name);
+        ScratchDir dir("quarrow-verify-cli");
+        PlantTree(dir.Path(), rip.files());
+        const RunResult run = Quarrow({"verify", rip.named}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find("ends before"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("In track 2 or later (past data track 1), not checked:\n  " + std::string(kLaterTrackFile)),
+                  std::string::npos)
+            << run.out;
+        EXPECT_NE(run.out.find("Every sector is intact."), std::string::npos) << run.out;
+        const RunResult json = Quarrow({"verify", rip.named, "--json"}, dir.Path());
+        const nlohmann::json document = nlohmann::json::parse(json.out);
+        EXPECT_EQ(document["pastTrack"], TwoTrackVolume().plain.size() / kSector - TwoTrackVolume().dataSectors);
+        EXPECT_EQ(document["counts"]["damaged"], 0);
+        EXPECT_EQ(document["pastTrackOwners"],
+                  nlohmann::json::parse(R"([{"kind": "file", "path": "MPEGAV/AVSEQ01.DAT;1"}])"));
+    }
 }
 
 TEST(VerifyCommand, ImageThatCannotBeOpenedFailsOnOneLine) {
@@ -324,6 +362,51 @@ TEST(VerifyCommand, MasteredImagesAreIntact) {
         EXPECT_EQ(document["counts"]["intact"], document["imageSectors"]);
         EXPECT_TRUE(document["findings"].empty()) << run.out;
     }
+}
+
+// A track 2 that begins before a file the import takes: the data track is
+// cut short of it, and the import cannot have it.
+TEST(VerifyCommand, AnImportedFilePastTheDataTrackFailsTheVerdict) {
+    const TwoTrackDisc& disc = TwoTrackVolume();
+    ScratchDir dir("quarrow-verify-cli");
+    // FMV/INTRO.AVI;1, 3000 bytes, lies just before the later track's file.
+    const std::uint32_t track2 = disc.dataSectors - 2;
+    WriteBytes(dir / "disc.cue", Text("FILE \"disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                      "  TRACK 02 MODE1/2352\n    INDEX 01 " + Msf(track2) + "\n"));
+    WriteBytes(dir / "disc.bin", WrapRawMode1(disc.plain));
+    const RunResult run = Quarrow({"verify", "disc.cue"}, dir.Path());
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("not checked:\n  " + std::string(kLaterTrackFile)), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("damaged      FMV/INTRO.AVI;1 (the image ends before it)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("the files listed cannot be imported intact"), std::string::npos) << run.out;
+}
+
+// genisoimage's image, its video file sorted last, wrapped by wrap_raw: the
+// cue sheet starts track 2 where that file does, as a video CD's MPEG track.
+TEST(VerifyCommand, MasteredDiscWithAFileInTrackTwoIsIntact) {
+    if (!IsInstalled(QUARROW_GENISOIMAGE)) GTEST_SKIP() << "genisoimage is not installed; scripts/install-test-deps.sh installs it";
+    ScratchDir dir("quarrow-verify-cli");
+    const Bytes video = PatternBytes(20000, 4);
+    PlantTree(dir / "source", {{"DATA/CRED1.PCX", PatternBytes(5000, 1)}, {"MPEGAV/AVSEQ01.DAT", video}});
+    WriteBytes(dir / "sort.txt", Text(dir / "source/MPEGAV/AVSEQ01.DAT" + std::string(" -100\n")));
+    const RunResult mastered = RunProgram(
+        QUARROW_GENISOIMAGE, {"-quiet", "-sort", dir / "sort.txt", "-o", dir / "image.iso", dir / "source"}, dir.Path());
+    ASSERT_EQ(mastered.exitCode, 0) << mastered.err;
+    const Bytes iso = ReadBytes(dir / "image.iso");
+    const auto at = std::search(iso.begin(), iso.end(), video.begin(), video.end());
+    ASSERT_NE(at, iso.end());
+    const auto track2 = static_cast<std::uint32_t>((at - iso.begin()) / kSector);
+    ASSERT_EQ(RunProgram(QUARROW_WRAP_RAW, {dir / "image.iso", dir / "vcd.bin"}, dir.Path()).exitCode, 0);
+    WriteBytes(dir / "vcd.cue", Text("FILE \"vcd.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n"
+                                     "  TRACK 02 MODE1/2352\n    INDEX 01 " + Msf(track2) + "\n"));
+    for (const char* image : {"vcd.cue", "vcd.bin"}) {
+        SCOPED_TRACE(image);
+        const RunResult run = Quarrow({"verify", image}, dir.Path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("Every sector is intact."), std::string::npos) << run.out;
+    }
+    const RunResult run = Quarrow({"verify", "vcd.cue"}, dir.Path());
+    EXPECT_NE(run.out.find("not checked:\n  MPEGAV/AVSEQ01.DAT;1"), std::string::npos) << run.out;
 }
 
 // Bytes the process has read so far (Linux).
