@@ -67,6 +67,7 @@ SystemUseStatus ForEachSystemUseEntry(FileReader& reader, std::span<const unsign
             ce.length > kLogicalSectorSize - ce.offset) {
             return SystemUseStatus::Malformed;
         }
+        if (ce.length == 0) continue; // an empty area holds no entry, and nothing is read for it
         const std::uint64_t start = std::uint64_t{ce.block} * kLogicalSectorSize + ce.offset;
         if (start + ce.length > UINT32_MAX) return SystemUseStatus::OutsideImage;
         area.resize(ce.length);

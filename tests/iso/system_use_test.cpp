@@ -85,6 +85,8 @@ std::vector<AreaCase> AreaCases() {
          Join({ImageWriter::ContinuationEntry(20, 0, 4), ImageWriter::ContinuationEntry(20, 0, 4)}), 0,
          SystemUseStatus::Malformed, {}},
         {"ContinuationTooShort", plain, Entry("CE", "12345678"), 0, SystemUseStatus::Malformed, {}},
+        {"EmptyContinuation", plain, Join({Entry("PL"), ImageWriter::ContinuationEntry(20, 0, 0)}), 0,
+         SystemUseStatus::Ok, {"PL"}},
         {"BrokenEntryInContinuation", broken, ImageWriter::ContinuationEntry(20, 0, 9), 0, SystemUseStatus::Malformed,
          {"PXp"}},
     };
