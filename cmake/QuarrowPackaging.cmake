@@ -23,9 +23,10 @@ else()
   # The manual page and the .deb's changelog, compressed as man and Debian
   # expect them; built with the program, so installing after a build of
   # quarrow alone finds them.
-  # The project's one address: the .deb's Maintainer, its changelog's
-  # signature and the copyright file's Upstream-Contact.
-  set(QUARROW_DEB_MAINTAINER "Quarrow developers <quarrow@users.noreply.github.com>"
+  # The project's one address, the one its commits carry: the .deb's
+  # Maintainer, its changelog's signature and the copyright file's
+  # Upstream-Contact.
+  set(QUARROW_DEB_MAINTAINER "Quarrow maintainers <maintainers@users.noreply.c-seed-40b95eb3.example>"
     CACHE STRING "Maintainer of the .deb")
   # The build's date, or SOURCE_DATE_EPOCH's for a reproducible one.
   string(TIMESTAMP QUARROW_DEB_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
