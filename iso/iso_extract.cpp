@@ -1,6 +1,7 @@
 #include "iso_extract.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "file_comparison.h"
