@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "native_file.h"
 #include "open_for_reading.h"
 #endif
 
@@ -66,7 +67,8 @@ DriveProbe ProbeDiscDrive(const std::string& utf8Path) {
         probe.size = bytes;
     } else {
         probe.state = DriveState::NotADevice;
-        probe.kind = S_ISDIR(info.st_mode) ? "a folder" : S_ISCHR(info.st_mode) ? "a character device" : "not a file";
+        const std::string kind = SpecialFileKind(utf8Path);
+        probe.kind = kind.empty() ? "a folder" : kind;
         return probe;
     }
     probe.state = probe.size == 0 ? DriveState::NoMedium : DriveState::Ready;

@@ -92,6 +92,16 @@ const DriveCase kDriveCases[] = {
     {"AFolderIsNoDrive", [](const FakeHost& host) { host.Plant({{"dev/sr0/", {}}}); }, "",
      {{"/dev/sr0", PlaceOutcome::Unreadable, "a folder, not a disc drive"}}},
     {"NoDevicesAtAll", [](const FakeHost&) {}, "", {{"/dev/cdrom", PlaceOutcome::Missing}}},
+    // Opened without waiting for a writer, and never read.
+    {"AFifoIsNoDrive", [](const FakeHost& host) { ASSERT_TRUE(host.Fifo("/dev/sr0")); }, "",
+     {{"/dev/sr0", PlaceOutcome::Unreadable, "a FIFO, not a disc drive"}}},
+    // More drives than any machine has: the search ends after kMaxDiscDrives.
+    {"ManyDrivesAreBounded",
+     [](const FakeHost& host) {
+         for (int i = 0; i < 100; ++i) PlantDisc(host, "/dev/sr" + std::to_string(i), {});
+         PlantDisc(host, "/dev/sr99", GameDisc());
+     },
+     "", {{"/dev/sr30", PlaceOutcome::ImageAbsent}, {"/dev/cdrom", PlaceOutcome::Missing}}},
 };
 
 class HostDrive : public ::testing::TestWithParam<DriveCase> {};
@@ -105,6 +115,7 @@ TEST_P(HostDrive, ReadsTheDrivesWhenNoMountHoldsTheGame) {
     EXPECT_EQ(report.drive, !c.found.empty());
     EXPECT_EQ(report.CopiedAsFolder(), c.found.empty());
     EXPECT_LE(CountOutcome(report, PlaceOutcome::Found), 1);
+    EXPECT_FALSE(NotedFor(report, "/dev/sr31").lookedAt) << "more than kMaxDiscDrives looked at";
     if (!c.found.empty()) ExpectNoted(report, {{c.found, PlaceOutcome::Found}});
     ExpectNoted(report, c.noted);
 }
