@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -115,19 +116,20 @@ TEST(DriveFound, StatusListsTheDriveAndInstallCdImportsFromIt) {
     const LoopDevice drive(image);
     if (drive.Path().empty()) GTEST_SKIP() << drive.Why();
 
+    if (std::system("command -v unshare >/dev/null 2>&1") != 0) GTEST_SKIP() << "unshare is not installed (util-linux)";
     struct stat device {};
     ASSERT_EQ(stat(drive.Path().c_str(), &device), 0);
     const std::string quarrow = ShellQuote(QUARROW_CLI);
     const std::string script =
         "set -e; mount --make-rprivate / && mount -t tmpfs none /dev || exit 77; mknod /dev/sr0 b " +
         std::to_string(major(device.st_rdev)) + " " + std::to_string(minor(device.st_rdev)) +
-        "; mkdir dest; " +
+        " && head -c 1 /dev/sr0 >/dev/null || exit 77; mkdir dest; " +
         quarrow + " status --dest dest --json --verbose > before.json; " +
         quarrow + " install cd --dest dest > install.out 2>&1; " +
         quarrow + " status --dest dest --json > after.json";
     const RunResult run = RunProgram("unshare", {"-m", "sh", "-c", script}, scratch.Path());
     if (run.exitCode == 77 || run.err.find("unshare failed") != std::string::npos) {
-        GTEST_SKIP() << "no mount namespace with a /dev of its own here: " << run.err;
+        GTEST_SKIP() << "no mount namespace with a /dev of its own, or no device node in it, here: " << run.err;
     }
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     EXPECT_NE(ReadText(scratch / "install.out").find("DATA and FMV are now in"), std::string::npos);
