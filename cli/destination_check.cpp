@@ -104,10 +104,12 @@ void CompareWithPlan(const std::string& destination, const std::vector<PlannedFi
 
 DestinationCheck CheckDestination(const std::string& destination, const std::vector<SourceReport>& reports) {
     DestinationCheck check;
+    bool copiedAsFolder = false;
     for (const SourceReport& report : reports) {
         if (!report.Found()) continue;
         check.firstSource = report.source;
         check.sourcePath = report.path;
+        copiedAsFolder = report.CopiedAsFolder();
         break;
     }
     std::error_code notAFolder;
@@ -133,8 +135,8 @@ DestinationCheck CheckDestination(const std::string& destination, const std::vec
     check.state = DestinationState::NotCompared;
     if (!check.firstSource) return check;
     std::vector<PlannedFile> planned;
-    check.listing = *check.firstSource == SourceId::Disc ? ListDiscImport(check.sourcePath, planned)
-                                                          : ListImageImport(check.sourcePath, planned);
+    check.listing = copiedAsFolder ? ListDiscImport(check.sourcePath, planned)
+                                   : ListImageImport(check.sourcePath, planned);
     // A listing cut short by damage still tells what the import would write;
     // one that ends before any file tells nothing.
     if (planned.empty()) {

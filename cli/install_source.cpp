@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "host_drive.h"
 #include "import_job.h"
 #include "native_file.h"
 #include "source_words.h"
@@ -27,7 +28,7 @@ bool IsFile(const std::string& path) {
 std::string NotAnImageFile(const std::string& path) {
     const std::string kind = SpecialFileKind(path);
     // A disc's block device reads as a plain image.
-    if (kind.empty() || kind == "a block device") return {};
+    if (kind.empty() || kind == kBlockDeviceKind) return {};
     return path + " is " + kind + ", not an image file";
 }
 
@@ -38,10 +39,10 @@ InstallSource ResolveInstallSource(const std::string& argument) {
 
     if (const std::optional<SourceId> id = SourceOfWord(argument)) {
         const SourceReport report = MakePlatformSourceFinder()->Find(*id);
-        source.isDisc = *id == SourceId::Disc;
+        source.isDisc = report.CopiedAsFolder();
         source.path = report.path;
         if (!report.Found()) {
-            source.error = std::string(source.isDisc ? "no game disc was found"
+            source.error = std::string(*id == SourceId::Disc ? "no game disc was found"
                                                      : std::string("no ") + SourceKeyword(*id) + " image was found") +
                            "; '" + kProgramName + " status --verbose' shows where it looked";
         }
@@ -54,6 +55,13 @@ InstallSource ResolveInstallSource(const std::string& argument) {
         return source;
     }
     source.error = NotAnImageFile(argument);
+    // A drive's device: an empty drive, or one the player may not read, is
+    // told as such rather than as an image that cannot be read.
+    if (source.error.empty() && SpecialFileKind(argument) == kBlockDeviceKind) {
+        const std::string trouble = DriveTrouble(ProbeDiscDrive(argument));
+        if (!trouble.empty()) source.error = argument + " " + trouble;
+        return source;
+    }
     std::error_code error;
     const std::string nearest = NearestSourceWord(argument);
     if (source.error.empty() && !nearest.empty() && !fs::exists(fs::symlink_status(NativePath(argument), error))) {

@@ -1,5 +1,5 @@
-# 32-bit Windows release, cross-built with mingw-w64. It cannot run on the
-# build machines (no 32-bit execution), so it is built but not tested.
+# 32-bit Windows, cross-built with mingw-w64; tests run under Wine (wine32,
+# in a WoW64 prefix beside the 64-bit build's).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
@@ -9,3 +9,4 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -44,8 +44,12 @@ DataTrackSearch FindDataTrack(const std::string& imagePath) {
     std::error_code error;
     const std::filesystem::path native = NativePath(imagePath);
     const bool regular = std::filesystem::is_regular_file(native, error);
-    const std::uint64_t size = regular ? std::filesystem::file_size(native, error) : 0;
-    if (!regular && !error) {
+    std::uint64_t size = regular ? std::filesystem::file_size(native, error) : 0;
+    // A disc drive's device (/dev/sr0) reads as a plain image; its size is
+    // the open device's.
+    std::error_code notBlock;
+    const bool device = !regular && !error && std::filesystem::is_block_file(native, notBlock);
+    if (!regular && !device && !error) {
         std::error_code ignored;
         error = std::make_error_code(std::filesystem::is_directory(native, ignored) ? std::errc::is_a_directory
                                                                                    : std::errc::invalid_argument);
@@ -59,6 +63,10 @@ DataTrackSearch FindDataTrack(const std::string& imagePath) {
         return search;
     }
 
+    if (device && (!FileLength(file.get(), size) || !SeekFile(file.get(), 0))) {
+        search.error = imagePath + " cannot be read";
+        return search;
+    }
     std::vector<unsigned char> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kProbeHeadSize)));
     if (std::fread(head.data(), 1, head.size(), file.get()) != head.size()) {
         search.error = imagePath + " cannot be read";

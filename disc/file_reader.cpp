@@ -40,12 +40,23 @@ std::uint32_t FileReaderCDMode1::Read(std::uint32_t offset, std::uint32_t count,
         } else {
             delivered = ReadSectorRun(offset, remaining, out + total);
         }
-        if (delivered == 0) break;
+        if (delivered == 0) {
+            NoteShortRead(offset);
+            break;
+        }
         total += delivered;
         if (offset > UINT32_MAX - delivered) break; // the logical space ends at 4 GiB
         offset += delivered;
     }
     return total;
+}
+
+// The first byte not delivered lies inside the file: the read failed.
+void FileReaderCDMode1::NoteShortRead(std::uint32_t offset) {
+    const std::uint64_t raw =
+        m_start + std::uint64_t{offset / m_dataSize} * m_sectorSize + m_dataOffset + offset % m_dataSize;
+    std::uint64_t length = 0;
+    if (FileLength(m_file, length) && raw < length) m_readFailed = true;
 }
 
 std::uint32_t FileReaderCDMode1::ReadContiguous(std::uint64_t rawPosition, std::uint32_t count,

@@ -45,6 +45,10 @@ public:
     // damaged sector without taking the count from whoever takes it.
     virtual SectorChecks PeekSectorChecks() const { return {}; }
     virtual SectorTally TallySectors() const { return {}; }
+    // True once a read came short of bytes the image holds: the system
+    // failed to give them (a disc's unreadable sectors, a failing drive),
+    // which is not the image ending.
+    virtual bool ReadFailed() const { return false; }
 };
 
 // Where the user data sits in each sector of an image file.
@@ -78,8 +82,10 @@ public:
     FileReaderCDMode1& operator=(const FileReaderCDMode1&) = delete;
 
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
+    bool ReadFailed() const override { return m_readFailed; }
 
 private:
+    void NoteShortRead(std::uint32_t offset);
     std::uint32_t ReadContiguous(std::uint64_t rawPosition, std::uint32_t count, unsigned char* out);
     std::uint32_t ReadSectorRun(std::uint32_t offset, std::uint32_t count, unsigned char* out);
 
@@ -90,6 +96,7 @@ private:
     std::uint64_t m_start;
     std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
     ScatteredRead m_read; // the user data of one block read
+    bool m_readFailed = false;
 };
 
 // Raw sectors carry an EDC and parity (a headerless Mode 2 sector too, its

@@ -86,6 +86,8 @@ public:
             const ExtractResult copied = CopyExtent(extent, output);
             if (copied != ExtractOk) {
                 m_reader.TakeSectorChecks();
+                // The image holds the file, but its bytes could not be had.
+                if (copied == ExtractReadFailed) Refuse(shownPath, "its data could not be read from the image");
                 return copied == ExtractWriteFailed ? WriteFailed(outputPath, output) : copied;
             }
         }
@@ -276,7 +278,7 @@ private:
             const std::uint32_t got = m_reader.Read(extent.offset, chunk, m_buffer.data());
             if (got > 0 && !output.Write(m_buffer.data(), got)) return ExtractWriteFailed;
             m_progress.Advance(got);
-            if (got < chunk) return ExtractImageTruncated;
+            if (got < chunk) return m_reader.ReadFailed() ? ExtractReadFailed : ExtractImageTruncated;
             extent.offset += chunk;
             extent.size -= chunk;
         }

@@ -24,7 +24,7 @@ enum ExtractResult : int {
     ExtractImageTruncated = 7, // the image ends before data or records it lists
     ExtractBadDirectory = 8,   // a malformed record, a loop or nesting too deep
     ExtractStopped = 9,        // the caller asked the extraction to stop
-    ExtractReadFailed = 10,    // a source file or folder of a folder copy could not be read
+    ExtractReadFailed = 10,    // a source file or folder of a folder copy, or a file's data in an image, could not be read
     ExtractNoRoom = 11,        // the destination has too little free space; nothing was written
     ExtractNothingToImport = 12, // the source holds no file in DATA or FMV; nothing was written
     ExtractDestinationInSource = 13, // the destination is or lies inside the source; nothing was written

@@ -38,7 +38,7 @@ std::string KindOfMode(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO";
     if (S_ISSOCK(mode)) return "a socket";
     if (S_ISCHR(mode)) return "a character device";
-    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISBLK(mode)) return kBlockDeviceKind;
     return "not a regular file";
 }
 

@@ -56,6 +56,8 @@ bool IsLinkOrReparsePoint(const std::string& utf8Path);
 // for messages ("a FIFO", "a socket", "a device"); links followed. Empty for
 // a file, a folder or nothing at all.
 std::string SpecialFileKind(const std::string& utf8Path);
+// SpecialFileKind of a block device: a disc drive's, read as an image.
+inline constexpr char kBlockDeviceKind[] = "a block device";
 
 enum class SmallFileResult {
     Read,     // text holds the whole file

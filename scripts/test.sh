@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, then builds and runs every test:
 #   native tests under AddressSanitizer and UBSan, a short fuzzing run, the
-#   64-bit Windows build with its tests under Wine and Xvfb (one fresh prefix
-#   per run), the 32-bit Windows release, which cannot run here but whose
-#   resources are checked, the unit tests cross-built for 64-bit ARM and run
-#   under qemu, the release packages, whose listings are checked (the .deb
+#   64-bit and the 32-bit Windows builds with their tests under Wine and Xvfb
+#   (one fresh WoW64 prefix per run holds both), the unit tests cross-built
+#   for 64-bit ARM and run under qemu, the release packages, whose listings are checked (the .deb
 #   also installed into a scratch root and checked by lintian), and the
 #   plain release build a packager makes, without presets. The native tests
 #   include the manual page and the shell completions.
@@ -28,8 +27,10 @@ wine wineboot --init >/dev/null 2>&1
 wineserver -w
 xvfb-run -a cmake --workflow --preset win64
 
-echo "== Windows i686 release (built, its resources checked under Wine)"
-cmake --workflow --preset win32
+# wine32 runs the 32-bit build in the same prefix; its tests leave the
+# prefix as they found it, as the 64-bit ones do.
+echo "== Windows i686 under Wine"
+xvfb-run -a cmake --workflow --preset win32
 wine build/win64/tests/system/dialog/quarrow_resource_tests.exe "$PWD/build/win32/ui/Quarrow.exe"
 
 echo "== Linux aarch64 (cross-built, unit tests under qemu)"

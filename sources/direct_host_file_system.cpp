@@ -20,7 +20,7 @@ std::unique_ptr<HostFileSystem> MakeDirectHostFileSystem() {
 }
 
 std::unique_ptr<SourceFinder> MakePlatformSourceFinder() {
-    return MakeHostSourceFinder(MakeDirectHostFileSystem());
+    return MakeHostSourceFinder(MakeDirectHostFileSystem(), DiscDrives::Read);
 }
 
 } // namespace quarrow

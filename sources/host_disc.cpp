@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game_facts.h"
+#include "host_drive.h"
 #include "host_places.h"
 #include "host_sources.h"
 
@@ -94,10 +95,9 @@ std::vector<std::string> MountFolders(const HostFileSystem& host) {
     return parents;
 }
 
-} // namespace
-
-SourceReport FindHostDisc(const HostFileSystem& host) {
-    PlaceLog log(SourceId::Disc, host);
+// The mounts, in the order above; true when one holds the game.
+bool LookInMounts(PlaceLog& log) {
+    const HostFileSystem& host = log.Host();
     const std::vector<std::string> parents = MountFolders(host);
     for (const std::string& parent : parents) {
         const PlaceCheck folder = CheckHostFolder(host, parent);
@@ -111,11 +111,11 @@ SourceReport FindHostDisc(const HostFileSystem& host) {
             const std::string mount = HostJoin(parent, name);
             // /media/deck is a folder of mounts, looked through already, not one.
             if (std::find(parents.begin(), parents.end(), mount) != parents.end()) continue;
-            if (LookAtMount(log, mount)) return log.Take();
+            if (LookAtMount(log, mount)) return true;
         }
     }
     for (const char* root : {"/cdrom", "/mnt"}) {
-        if (LookAtMount(log, root)) return log.Take();
+        if (LookAtMount(log, root)) return true;
     }
 
     constexpr char kMountTable[] = "/proc/self/mounts";
@@ -123,14 +123,25 @@ SourceReport FindHostDisc(const HostFileSystem& host) {
     const PlaceCheck read = log.ReadSettings(kMountTable, kMaxMountTableBytes, table);
     if (!read.Ok()) {
         log.Note(kMountTable, read);
-        return log.Take();
+        return false;
     }
     const std::vector<std::string> mounts = DiscMounts(table);
     log.Note(kMountTable, PlaceOutcome::Followed, std::to_string(mounts.size()) + " CD or DVD file systems mounted");
     for (const std::string& mount : mounts) {
-        if (LookAtMount(log, mount)) break;
+        if (LookAtMount(log, mount)) return true;
     }
-    return log.Take();
+    return false;
+}
+
+} // namespace
+
+SourceReport FindHostDisc(const HostFileSystem& host, DiscDrives drives) {
+    PlaceLog log(SourceId::Disc, host);
+    if (LookInMounts(log)) return log.Take();
+    const bool inDrive = drives == DiscDrives::Read && LookInHostDrives(log);
+    SourceReport report = log.Take();
+    report.drive = inDrive;
+    return report;
 }
 
 } // namespace quarrow

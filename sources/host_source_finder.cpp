@@ -5,7 +5,8 @@ namespace {
 
 class HostSourceFinder final : public SourceFinder {
 public:
-    explicit HostSourceFinder(std::unique_ptr<HostFileSystem> host) : m_host(std::move(host)) {}
+    HostSourceFinder(std::unique_ptr<HostFileSystem> host, DiscDrives drives)
+        : m_host(std::move(host)), m_drives(drives) {}
 
     SourceReport Find(SourceId source) override {
         switch (source) {
@@ -13,17 +14,18 @@ public:
         case SourceId::Steam: return FindHostSteamImage(*m_host);
         case SourceId::Disc: break;
         }
-        return FindHostDisc(*m_host);
+        return FindHostDisc(*m_host, m_drives);
     }
 
 private:
     std::unique_ptr<HostFileSystem> m_host;
+    DiscDrives m_drives;
 };
 
 } // namespace
 
-std::unique_ptr<SourceFinder> MakeHostSourceFinder(std::unique_ptr<HostFileSystem> host) {
-    return std::make_unique<HostSourceFinder>(std::move(host));
+std::unique_ptr<SourceFinder> MakeHostSourceFinder(std::unique_ptr<HostFileSystem> host, DiscDrives drives) {
+    return std::make_unique<HostSourceFinder>(std::move(host), drives);
 }
 
 std::string HostJoin(std::string_view folder, std::string_view name) {

@@ -18,10 +18,16 @@ SourceReport FindHostSteamImage(const HostFileSystem& host);
 // client registered it inside a Wine prefix.
 SourceReport FindHostGogImage(const HostFileSystem& host);
 
-// The first mount point that holds DATA/CRED1.PCX, in any letter case.
-SourceReport FindHostDisc(const HostFileSystem& host);
+// Whether the disc search reads the drives themselves when no mount holds
+// the game: only a program on the host can, not one under Wine.
+enum class DiscDrives { Passed, Read };
+
+// The first mount point that holds DATA/CRED1.PCX, in any letter case;
+// failing that, with DiscDrives::Read, the first drive whose disc does.
+SourceReport FindHostDisc(const HostFileSystem& host, DiscDrives drives = DiscDrives::Passed);
 
 // The finder over these three locators.
-std::unique_ptr<SourceFinder> MakeHostSourceFinder(std::unique_ptr<HostFileSystem> host);
+std::unique_ptr<SourceFinder> MakeHostSourceFinder(std::unique_ptr<HostFileSystem> host,
+                                                   DiscDrives drives = DiscDrives::Passed);
 
 } // namespace quarrow

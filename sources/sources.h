@@ -33,12 +33,18 @@ struct SearchedPlace {
 
 struct SourceReport {
     SourceId source = SourceId::Gog;
-    // The image file (GOG, Steam) or the disc root, as this process opens
-    // it; UTF-8. Empty when the source was not found.
+    // The image file (GOG, Steam), the disc root or its drive's device, as
+    // this process opens it; UTF-8. Empty when the source was not found.
     std::string path;
     std::vector<SearchedPlace> searched; // every place looked at, in order
+    // The disc was found in a drive nothing mounted: path is the drive's
+    // device, read as an image.
+    bool drive = false;
 
     bool Found() const { return !path.empty(); }
+    // A disc's root is copied through its files; everything else is read
+    // as an image.
+    bool CopiedAsFolder() const { return source == SourceId::Disc && !drive; }
 };
 
 // A source's state in the words of the dialog's rows, which `quarrow status`

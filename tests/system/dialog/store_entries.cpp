@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "registry_keys.h"
 #include "utf8.h"
 #include "wine_only.h"
 
@@ -58,7 +59,7 @@ StoreEntries::StoreEntries() {
 
 StoreEntries::~StoreEntries() {
     if (!m_unusable.empty()) return;
-    for (const StoreKey& key : kStoreKeys) RegDeleteTreeW(key.root, key.path);
+    for (const StoreKey& key : kStoreKeys) DeleteKeyTree(key.root, key.path);
 }
 
 bool StoreEntries::SetGogFolder(const std::string& folder) {

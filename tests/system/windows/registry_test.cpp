@@ -18,6 +18,7 @@
 #include "sources.h"
 #include "utf8.h"
 #include "win_sources.h"
+#include "registry_keys.h"
 #include "wine_only.h"
 
 namespace quarrow::test {
@@ -81,8 +82,8 @@ private:
     };
 
     static void Clean() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, kOwnKey);
-        for (const auto& [root, key] : kStoreKeys) RegDeleteTreeW(root, key);
+        DeleteKeyTree(HKEY_CURRENT_USER, kOwnKey);
+        for (const auto& [root, key] : kStoreKeys) DeleteKeyTree(root, key);
     }
 };
 
@@ -204,8 +205,8 @@ TEST_F(RegistryTest, GogImagePathWithItsFallback) {
         {"slashes kept", L"C:/GOG/TR", std::nullopt, L"C:/GOG/TR\\GAME.GOG"},
     };
     for (const Case& c : cases) {
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
-        RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com");
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com");
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com");
         if (c.first) WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", *c.first);
         if (c.fallback) WriteText(HKEY_LOCAL_MACHINE, kGog32Key, L"path", *c.fallback);
         EXPECT_EQ(GetGogImagePath(), c.expected) << c.name;
