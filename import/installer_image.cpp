@@ -10,8 +10,8 @@
 #include "file_closer.h"
 #include "free_space.h"
 #include "import_failure.h"
+#include "gog_installer.h"
 #include "native_file.h"
-#include "program_run.h"
 #include "space_check.h"
 
 namespace quarrow {
@@ -19,59 +19,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// innoextract's answers are a few lines; its listing of one file, one.
-constexpr std::size_t kOutputLimit = 64 * 1024;
-
-bool StartsWith(const std::string& path, std::uint64_t offset, std::string_view magic) {
+bool StartsWith(const std::string& path, std::string_view magic) {
     const OwnedFile file(OpenFile(path, "rb"));
-    if (!file) return false;
     std::string head(magic.size(), '\0');
-    return ReadFileAt(file.get(), offset, head.data(), head.size()) == head.size() && head == magic;
-}
-
-// A path innoextract cannot take for an option.
-std::string AsOperand(const std::string& path) {
-    return !path.empty() && path.front() == '-' ? "./" + path : path;
-}
-
-ProgramRun Innoextract(std::vector<std::string> arguments, const std::string& installer,
-                       const std::function<bool()>& stopRequested) {
-    // -s: errors and warnings only; -n: an Inno Setup version it does not
-    // know (6.3 and later) is refused, not guessed at.
-    arguments.insert(arguments.begin(), {"-s", "-n", "--color=0", "--progress=0"});
-    arguments.push_back(AsOperand(installer));
-    return RunProgram(kInnoextractProgram, arguments, stopRequested, kOutputLimit);
+    return file && ReadFileAt(file.get(), 0, head.data(), head.size()) == head.size() && head == magic;
 }
 
 std::string Trimmed(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    std::size_t start = 0;
-    while (start < text.size() && (text[start] == '\n' || text[start] == ' ')) ++start;
-    return text.substr(start);
-}
-
-// innoextract's reason on one line, without its tree drawing, its tally
-// ("Done with 1 error.") and its plea to file a bug.
-std::string Reason(const ProgramRun& run) {
-    const std::string& said = Trimmed(run.err).empty() ? run.out : run.err;
-    std::string reason;
-    std::size_t start = 0;
-    while (start < said.size()) {
-        std::size_t end = said.find('\n', start);
-        if (end == std::string::npos) end = said.size();
-        std::string line = Trimmed(said.substr(start, end - start));
-        start = end + 1;
-        for (const char* branch : {"\u251c\u2500 ", "\u2514\u2500 "}) {
-            if (line.rfind(branch, 0) == 0) line.erase(0, std::string_view(branch).size());
-        }
-        if (line.empty() || line.rfind("Done", 0) == 0 || line.rfind("If you are sure", 0) == 0 ||
-            line.rfind("filing a bug report", 0) == 0) {
-            continue;
-        }
-        reason += (reason.empty() ? "" : "; ") + line;
-    }
-    if (reason.empty()) reason = "innoextract ended with status " + std::to_string(run.exitStatus);
-    return reason;
+    return text;
 }
 
 // A failed run's outcome; nothing when it ran and exited 0.
@@ -79,7 +35,7 @@ std::optional<InstallerResult> RunFailure(const ProgramRun& run, InstallerResult
     if (run.stopped) return InstallerResult::Stopped;
     if (!run.started) return InstallerResult::NoInnoextract;
     if (run.exitStatus == 0) return std::nullopt;
-    image.detail = Reason(run);
+    image.detail = InnoextractReason(run);
     return failed;
 }
 
@@ -90,7 +46,7 @@ bool HasRarParts(const std::string& installer) {
     const fs::path path = NativePath(installer);
     std::string part;
     if (!Utf8FromNative(path.parent_path() / (path.stem().native() + fs::path("-1.bin").native()), part)) return false;
-    return StartsWith(part, 0, "Rar!\x1a\x07");
+    return StartsWith(part, "Rar!\x1a\x07");
 }
 
 // The one line of the listing that names GAME.GOG: "<size> <path>".
@@ -124,11 +80,6 @@ bool ListedImage(const std::string& listing, const char* imageName, std::string&
 
 } // namespace
 
-bool IsProgramFile(const std::string& path) {
-    const std::string name = NativePath(path).extension().string();
-    return EqualsIgnoringAsciiCase(name, ".exe") && StartsWith(path, 0, "MZ");
-}
-
 TemporaryFolder::~TemporaryFolder() {
     if (m_path.empty()) return;
     std::error_code error;
@@ -139,20 +90,17 @@ InstallerImage ExtractInstallerImage(const std::string& installer, const Install
                                      const std::string& destination,
                                      const std::function<bool()>& stopRequested, TemporaryFolder& folder) {
     InstallerImage image;
-    const ProgramRun id = Innoextract({"--gog-game-id"}, installer, stopRequested);
-    if (const auto failed = RunFailure(id, InstallerResult::Refused, image)) {
-        image.result = *failed;
-        return image;
-    }
-    const std::string gameId = Trimmed(id.out);
-    if (gameId != game.gogId) {
-        image.result = InstallerResult::OtherGame;
-        // innoextract says "No GOG.com game ID found!" where there is none.
-        image.detail = gameId.find_first_not_of("0123456789") == std::string::npos ? gameId : std::string();
+    const InstallerId id = ReadInstallerGameId(installer, stopRequested);
+    if (id.result != InstallerId::Read || id.id != game.gogId) {
+        image.result = id.result == InstallerId::Stopped         ? InstallerResult::Stopped
+                       : id.result == InstallerId::NoInnoextract ? InstallerResult::NoInnoextract
+                       : id.result == InstallerId::Refused       ? InstallerResult::Refused
+                                                                 : InstallerResult::OtherGame;
+        image.detail = id.result == InstallerId::Refused ? id.reason : id.id;
         return image;
     }
 
-    const ProgramRun list = Innoextract({"-l", "--list-sizes", "-I", game.imageName}, installer, stopRequested);
+    const ProgramRun list = RunInnoextract({"-l", "--list-sizes", "-I", game.imageName}, installer, stopRequested);
     if (const auto failed = RunFailure(list, InstallerResult::Refused, image)) {
         image.result = *failed;
         return image;
@@ -182,7 +130,7 @@ InstallerImage ExtractInstallerImage(const std::string& installer, const Install
     // -t: a checksum that does not match fails the run; without it, damaged
     // data stored uncompressed is written and the run exits 0.
     const ProgramRun extract =
-        Innoextract({"-e", "-t", "-I", game.imageName, "-d", folder.Path()}, installer, stopRequested);
+        RunInnoextract({"-e", "-t", "-I", game.imageName, "-d", folder.Path()}, installer, stopRequested);
     if (const auto failed = RunFailure(extract, InstallerResult::ExtractFailed, image)) {
         image.result = *failed;
         return image;

@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "gog_installer.h"
+
 namespace quarrow {
 
 // What the installer must be and hold: the game's GOG id and its image's
@@ -17,13 +19,6 @@ struct InstallerGame {
     const char* gogId;
     const char* imageName;
 };
-
-// The program that reads Inno Setup installers.
-inline constexpr char kInnoextractProgram[] = "innoextract";
-
-// A Windows program file (its name ends in .exe, it starts "MZ"): an
-// installer to read through innoextract, never an image.
-bool IsProgramFile(const std::string& path);
 
 enum class InstallerResult {
     Ok,
