@@ -3,14 +3,22 @@
 // of it must give into a folder beside, for the installer fixtures.
 //
 //   write_game_image GAME.GOG EXPECTED_DIR [BIG_BYTES]
+//   write_game_image --deflated-parts GAME.GOG OUT_DIR COUNT
 //
 // BIG_BYTES adds FMV/BIG.AVI of that many bytes that do not compress, so an
-// installer of it outgrows a 16 MiB disk slice.
+// installer of it outgrows a 16 MiB disk slice. --deflated-parts cuts an
+// image into COUNT parts, each deflated (zlib) as GOG Galaxy's installers
+// store them, into OUT_DIR/part-1 and on, printing each one's name and
+// size before deflating.
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <string>
+
+#include <zlib.h>
 
 #include "image_writer.h"
 
@@ -29,10 +37,32 @@ quarrow::test::Bytes NoiseBytes(std::size_t size) {
     return bytes;
 }
 
+int DeflateParts(const std::string& image, const std::filesystem::path& out, std::size_t count) {
+    using namespace quarrow::test;
+    const Bytes bytes = ReadBytes(image);
+    std::filesystem::create_directories(out);
+    const std::size_t step = (bytes.size() + count - 1) / count;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t start = std::min(bytes.size(), i * step);
+        const std::size_t size = std::min(step, bytes.size() - start);
+        uLongf packedSize = compressBound(static_cast<uLong>(size));
+        Bytes packed(packedSize);
+        if (compress2(packed.data(), &packedSize, bytes.data() + start, static_cast<uLong>(size), 9) != Z_OK) return 1;
+        packed.resize(packedSize);
+        const std::string name = "part-" + std::to_string(i + 1);
+        WriteBytes((out / name).string(), packed);
+        std::printf("%s %zu\n", name.c_str(), size);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     using namespace quarrow::test;
+    if (argc == 5 && std::string(argv[1]) == "--deflated-parts") {
+        return DeflateParts(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
+    }
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: write_game_image GAME.GOG EXPECTED_DIR [BIG_BYTES]\n");
         return 2;

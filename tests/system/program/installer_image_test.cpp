@@ -1,8 +1,10 @@
-// `quarrow install setup_….exe` over real installers, built by the Inno
+// `quarrow install setup_*.exe` over real installers, built by the Inno
 // Setup compilers under Wine (make_installers.sh, the fixture step of this
-// run): each kind gives the image's files byte for byte; a spoilt or foreign
-// installer, a missing innoextract and a full destination each fail; and no
-// temporary copy of GAME.GOG is left behind on any way out, SIGTERM included.
+// run: LZMA2 solid, zip, 5.x, GOG Galaxy's deflated parts, 16 MiB slices,
+// and 6.4, which innoextract 1.9 cannot read): each kind gives the image's
+// files byte for byte; a spoilt, foreign or too new installer, a missing
+// innoextract and a full destination each fail; and no temporary copy of
+// GAME.GOG is left behind on any way out, SIGTERM included.
 
 #include <gtest/gtest.h>
 
@@ -87,7 +89,7 @@ TEST(InstallerImport, EachKindImportsTheImageByteForByte) {
         const char* payload;
     };
     for (const Kind& kind : {Kind{"lzma2", "small"}, Kind{"zip", "small"}, Kind{"inno5", "small"},
-                             Kind{"spanned", "big"}}) {
+                             Kind{"galaxy", "small"}, Kind{"spanned", "big"}}) {
         SCOPED_TRACE(kind.kind);
         const ScratchDir scratch("quarrow-installer");
         const std::string dest = scratch / "dest";
@@ -120,8 +122,13 @@ TEST(InstallerImport, ASpoiltOrForeignInstallerFailsAndLeavesNothing) {
          "innoextract could not take GAME.GOG out of"},
         {"a flipped byte in deflated data", "zip", [](const std::string& exe) { FlipByte(exe, MiddleOfFileData(exe)); },
          "innoextract could not take GAME.GOG out of"},
+        {"a flipped byte in a GOG Galaxy part", "galaxy",
+         [](const std::string& exe) { FlipByte(exe, MiddleOfFileData(exe)); },
+         "innoextract could not take GAME.GOG out of"},
         {"another game's installer", "otherid", [](const std::string&) {},
          "is not GOG's installer of this game: its GOG game id is 1207658691, not 1207663463"},
+        {"an installer of Inno Setup 6.4", "inno64", [](const std::string&) {},
+         "Unexpected setup data version: 6.4"},
         {"a program that is no installer", "lzma2",
          [](const std::string& exe) {
              Bytes bytes = {'M', 'Z'};
