@@ -10,7 +10,7 @@
 #include "file_closer.h"
 #include "free_space.h"
 #include "import_failure.h"
-#include "gog_installer.h"
+#include "innoextract.h"
 #include "native_file.h"
 #include "space_check.h"
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "gog_installer.h"
+#include "innoextract.h"
 
 namespace quarrow {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "game_facts.h"
-#include "gog_installer.h"
+#include "innoextract.h"
 
 namespace quarrow {
 namespace {

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/mount.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,7 +18,9 @@
 
 #include "child_process.h"
 #include "image_writer.h"
+#include "installer_fixtures.h"
 #include "scratch_dir.h"
+#include "small_volume.h"
 #include "tool_runner.h"
 
 namespace quarrow::test {
@@ -27,15 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFixtures = QUARROW_INSTALLER_FIXTURES;
-
-std::string Installer(const std::string& kind) {
-    return kFixtures + "/" + kind + "/setup_quarrow_fixture_" + kind + ".exe";
-}
-
-#define SKIP_WITHOUT_INSTALLERS()                                                                                 \
-    if (!fs::exists(Installer("lzma2"))) GTEST_SKIP() << "no installers: the fixture step quarrow_installer_fixtures " \
-                                                         "was skipped (no Wine, innoextract or Inno Setup compiler)"
+#define SKIP_WITHOUT_INSTALLERS() \
+    if (!InstallersBuilt()) GTEST_SKIP() << "no installers: the fixture step quarrow_installer_fixtures was skipped"
 
 // What the install left in dest besides DATA and FMV: a temporary copy of
 // GAME.GOG, a folder of it, anything.
@@ -52,7 +46,7 @@ std::vector<std::string> Leftovers(const std::string& dest) {
 // A copy of the kind's installer and its parts in folder, for a case to spoil.
 std::string CopyInstaller(const std::string& kind, const std::string& folder) {
     fs::create_directories(folder);
-    for (const fs::directory_entry& entry : fs::directory_iterator(kFixtures + "/" + kind)) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(kInstallerFixtures + "/" + kind)) {
         fs::copy_file(entry.path(), fs::path(folder) / entry.path().filename());
     }
     return folder + "/setup_quarrow_fixture_" + kind + ".exe";
@@ -97,7 +91,7 @@ TEST(InstallerImport, EachKindImportsTheImageByteForByte) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("Taking GAME.GOG out of"), std::string::npos) << run.out;
         EXPECT_NE(run.out.find("Every sector read was checked"), std::string::npos) << run.out;
-        EXPECT_EQ(SnapshotTree(dest), SnapshotTree(kFixtures + "/" + kind.payload + "/expected"));
+        EXPECT_EQ(SnapshotTree(dest), SnapshotTree(kInstallerFixtures + "/" + kind.payload + "/expected"));
         EXPECT_TRUE(Leftovers(dest).empty());
     }
 }
@@ -162,30 +156,9 @@ TEST(InstallerImport, WithoutInnoextractSaysHowToGetIt) {
     EXPECT_TRUE(SnapshotTree(scratch / "dest").empty());
 }
 
-// A tmpfs of a given size, unmounted when the test ends.
-class SmallVolume {
-public:
-    explicit SmallVolume(std::uint64_t bytes) {
-        const std::string options = "size=" + std::to_string(bytes);
-        m_mounted = mount("tmpfs", m_dir.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallVolume() {
-        if (m_mounted) umount2(m_dir.Path().c_str(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    const std::string& Path() const { return m_dir.Path(); }
-
-private:
-    ScratchDir m_dir{"quarrow-volume"};
-    bool m_mounted = false;
-};
-
 TEST(InstallerImport, NoRoomForTheCopyOrForTheFilesBesideItFails) {
     SKIP_WITHOUT_INSTALLERS();
-    const std::uint64_t image = fs::file_size(kFixtures + "/small/GAME.GOG");
+    const std::uint64_t image = fs::file_size(kInstallerFixtures + "/small/GAME.GOG");
     struct Case {
         const char* name;
         std::uint64_t volume;

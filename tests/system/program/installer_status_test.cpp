@@ -12,18 +12,13 @@
 
 #include "fake_home.h"
 #include "image_writer.h"
+#include "installer_fixtures.h"
 #include "scratch_dir.h"
 
 namespace quarrow::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kFixtures = QUARROW_INSTALLER_FIXTURES;
-
-std::string Installer(const std::string& kind) {
-    return kFixtures + "/" + kind + "/setup_quarrow_fixture_" + kind + ".exe";
-}
 
 void Place(const std::string& kind, const std::string& at) {
     fs::create_directories(fs::path(at).parent_path());
@@ -46,7 +41,7 @@ std::string OutcomeOf(const nlohmann::json& row, const std::string& place) {
 }
 
 TEST(InstallerStatus, FindsTheGamesInstallerWherePlayersKeepIt) {
-    if (!fs::exists(Installer("lzma2"))) GTEST_SKIP() << "no installers: the fixture step was skipped";
+    if (!InstallersBuilt()) GTEST_SKIP() << "no installers: the fixture step was skipped";
     const std::string userDirs = "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
                                  "XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9" "chargements\"\n";
     struct Case {
@@ -88,7 +83,7 @@ TEST(InstallerStatus, FindsTheGamesInstallerWherePlayersKeepIt) {
 }
 
 TEST(InstallerStatus, NoLinkIsFollowedOutAndInstallGogImportsTheOneFound) {
-    if (!fs::exists(Installer("lzma2"))) GTEST_SKIP() << "no installers: the fixture step was skipped";
+    if (!InstallersBuilt()) GTEST_SKIP() << "no installers: the fixture step was skipped";
     const ScratchDir scratch("quarrow-installer-home");
     const std::string home = scratch / "home";
     Place("lzma2", scratch / "elsewhere/setup_tomb_raider_1.exe");
@@ -106,7 +101,7 @@ TEST(InstallerStatus, NoLinkIsFollowedOutAndInstallGogImportsTheOneFound) {
     EXPECT_EQ(OutcomeOf(row, home + "/Downloads/setup_tomb_raider_1.exe"), "found") << row.dump(1);
     const RunResult run = QuarrowAtHome(home, {"install", "gog", "--dest", scratch / "dest"}, home);
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(SnapshotTree(scratch / "dest"), SnapshotTree(kFixtures + "/small/expected"));
+    EXPECT_EQ(SnapshotTree(scratch / "dest"), SnapshotTree(kInstallerFixtures + "/small/expected"));
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #pragma once
-// GOG's offline installers (setup_*.exe, with setup_*-N.bin parts) as
-// Debian's innoextract reads them: the program run without a shell, its
-// reasons in its own words, and the installer's GOG id. Both the search
-// (which installer is this game's) and the import (taking GAME.GOG out) use
-// it.
+// Debian's innoextract, the program that reads GOG's offline installers
+// (setup_*.exe, with setup_*-N.bin parts): run without a shell, its reasons
+// in its own words, and the installer's GOG id. Both the search (which
+// installer is this game's) and the import (taking GAME.GOG out) use it.
 
 #include <functional>
 #include <string>

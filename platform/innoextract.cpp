@@ -1,4 +1,4 @@
-#include "gog_installer.h"
+#include "innoextract.h"
 
 #include <filesystem>
 #include <string_view>
