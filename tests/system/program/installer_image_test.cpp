@@ -121,6 +121,15 @@ TEST(InstallerImport, ASpoiltOrForeignInstallerFailsAndLeavesNothing) {
          "innoextract could not take GAME.GOG out of"},
         {"another game's installer", "otherid", [](const std::string&) {},
          "is not GOG's installer of this game: its GOG game id is 1207658691, not 1207663463"},
+        {"an installer without GAME.GOG", "noimage", [](const std::string&) {}, "holds no GAME.GOG"},
+        {"an older installer whose parts are RAR archives", "noimage",
+         [](const std::string& exe) {
+             const std::string part = exe.substr(0, exe.size() - 4) + "-1.bin";
+             Bytes rar = {'R', 'a', 'r', '!', 0x1a, 0x07, 0x00};
+             rar.resize(4096, 0);
+             WriteBytes(part, rar);
+         },
+         "whose .bin parts are RAR archives: take GAME.GOG out with 'innoextract --gog' (which needs unrar)"},
         {"an installer of Inno Setup 6.4", "inno64", [](const std::string&) {},
          "Unexpected setup data version: 6.4"},
         {"a program that is no installer", "lzma2",

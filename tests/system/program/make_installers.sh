@@ -34,6 +34,8 @@ compile() {
   local kind=$1 iscc=$2 payload=$3 id=$4
   shift 4
   local dir=$work/$kind
+  local files=${files_line:-}
+  [ -n "$files" ] || files='Source: "GAME.GOG"; DestDir: "{app}"'
   mkdir -p "$dir"
   cp "$out/$payload/GAME.GOG" "$dir/GAME.GOG"
   {
@@ -47,7 +49,7 @@ compile() {
     echo "PrivilegesRequired=lowest"
     printf '%s\n' "$@"
     echo "[Files]"
-    echo 'Source: "GAME.GOG"; DestDir: "{app}"'
+    echo "$files"
     echo "[Registry]"
     # Where GOG's installers name their game, which innoextract --gog-game-id reads.
     echo "Root: HKLM; Subkey: \"SOFTWARE\\GOG.com\\Games\\$id\"; ValueType: string; ValueName: \"gameID\"; ValueData: \"$id\""
@@ -133,6 +135,11 @@ ISS
   echo "built galaxy: $(cd "$out/galaxy" && ls | tr '\n' ' ')"
 }
 galaxy
+
+# This game's id, but no GAME.GOG: as GOG's older installers look to
+# innoextract when the game is in RAR archives beside them.
+files_line='Source: "GAME.GOG"; DestDir: "{app}"; DestName: "README.TXT"' \
+  compile noimage "$iscc6" small "$gog_id" "Compression=lzma2" "SolidCompression=yes"
 
 # Inno Setup 6.4, whose headers innoextract 1.9 does not know.
 compile inno64 "$iscc64" small "$gog_id" "Compression=lzma2" "SolidCompression=yes"
