@@ -136,8 +136,6 @@ int RunInstall(const Command& command) {
     const bool fromInstaller = !found.isDisc && IsProgramFile(source);
     TemporaryFolder extracted;
     if (fromInstaller) {
-        const std::string notMade = MakeDestination(options.destination);
-        if (!notMade.empty()) return Fail(notMade);
         bool stopped = false;
         const std::optional<std::string> image =
             ImageFromInstaller(source, options.destination, options.stopRequested, extracted, stopped);

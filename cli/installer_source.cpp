@@ -3,6 +3,7 @@
 #include "command_line.h"
 #include "command_output.h"
 #include "game_facts.h"
+#include "install_destination.h"
 
 namespace quarrow::cli {
 
@@ -18,6 +19,12 @@ std::optional<std::string> ImageFromInstaller(const std::string& installer, cons
          " install gog' finds it");
     return std::nullopt;
 #else
+    // The copy goes into the destination, which must be there first.
+    const std::string notMade = MakeDestination(destination);
+    if (!notMade.empty()) {
+        Fail(notMade);
+        return std::nullopt;
+    }
     const InstallerGame game{kGogGameId, kImageName};
     PrintLine(std::string("Taking ") + kImageName + " out of " + installer + " with innoextract");
     const InstallerImage image = ExtractInstallerImage(installer, game, destination, stopRequested, folder);
