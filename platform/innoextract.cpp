@@ -60,7 +60,10 @@ std::string InnoextractReason(const ProgramRun& run) {
         }
         reason += (reason.empty() ? "" : "; ") + line;
     }
-    if (reason.empty()) reason = "innoextract ended with status " + std::to_string(run.exitStatus);
+    if (reason.empty()) {
+        reason = run.signal != 0 ? "innoextract was ended by signal " + std::to_string(run.signal)
+                                 : "innoextract ended with status " + std::to_string(run.exitStatus);
+    }
     return reason;
 }
 

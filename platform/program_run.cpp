@@ -33,8 +33,15 @@ namespace {
 // A pipe's two ends, closed when it goes.
 struct Pipe {
     int ends[2] = {-1, -1};
+    // Neither end leaks into another program started meanwhile (macOS has
+    // no pipe2).
     Pipe() {
-        if (pipe2(ends, O_CLOEXEC) != 0) ends[0] = ends[1] = -1;
+        if (pipe(ends) != 0) {
+            ends[0] = ends[1] = -1;
+            return;
+        }
+        fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     }
     ~Pipe() {
         CloseRead();
@@ -145,6 +152,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
     err.CloseRead();
     const int status = WaitFor(pid);
     if (status >= 0 && WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+    if (status >= 0 && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    // Ctrl-C reaches the whole process group: the program may have ended
+    // of it before the request was seen here.
+    if (!run.stopped && stopRequested && stopRequested()) run.stopped = true;
     return run;
 }
 

@@ -14,6 +14,7 @@ struct ProgramRun {
     bool missing = false; // not started because no such program is on PATH
     bool stopped = false; // the stop request came; the program was ended
     int exitStatus = -1;  // its exit status; -1 when a signal ended it
+    int signal = 0;       // the signal that ended it, if one did
     std::string out;      // what it wrote to stdout, at most the limit
     std::string err;      // the same for stderr
 };

@@ -198,30 +198,46 @@ esac
 exec /usr/bin/innoextract "$@"
 )";
 
-TEST(InstallerImport, SigtermWhileExtractingEndsInnoextractAndRemovesTheCopy) {
+// SIGTERM to quarrow alone, which must end innoextract itself; Ctrl-C's
+// SIGINT to the terminal's whole process group, which ends innoextract too
+// before quarrow may see its own.
+TEST(InstallerImport, SigtermOrCtrlCWhileExtractingRemovesTheCopy) {
     SKIP_WITHOUT_INSTALLERS();
-    const ScratchDir scratch("quarrow-installer");
-    fs::create_directories(scratch / "bin");
-    const std::string fake = scratch / "bin/innoextract";
-    WriteBytes(fake, Bytes(std::begin(kStalledInnoextract), std::end(kStalledInnoextract) - 1));
-    fs::permissions(fake, fs::perms::owner_all);
-    const std::string mark = scratch / "extracting";
-    fs::create_directories(scratch / "dest");
-    ChildProcess child("/usr/bin/env",
-                       {"PATH=" + (scratch / "bin") + ":/usr/bin:/bin", "QUARROW_TEST_MARK=" + mark, QUARROW_CLI,
-                        "install", Installer("lzma2"), "--dest", scratch / "dest"},
-                       scratch.Path(), scratch / "out", scratch / "err");
-    ASSERT_TRUE(child.Started());
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(mark) && !child.Ended() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    struct Case {
+        const char* name;
+        int signal;
+        bool toGroup;
+        int exitStatus;
+    };
+    for (const Case& c : {Case{"SIGTERM", SIGTERM, false, 143}, Case{"Ctrl-C", SIGINT, true, 130}}) {
+        SCOPED_TRACE(c.name);
+        const ScratchDir scratch("quarrow-installer");
+        fs::create_directories(scratch / "bin");
+        const std::string fake = scratch / "bin/innoextract";
+        WriteBytes(fake, Bytes(std::begin(kStalledInnoextract), std::end(kStalledInnoextract) - 1));
+        fs::permissions(fake, fs::perms::owner_all);
+        const std::string mark = scratch / "extracting";
+        fs::create_directories(scratch / "dest");
+        // setsid: a process group of its own, as a shell gives a command.
+        ChildProcess child("/usr/bin/setsid",
+                           {"/usr/bin/env", "PATH=" + (scratch / "bin") + ":/usr/bin:/bin",
+                            "QUARROW_TEST_MARK=" + mark, QUARROW_CLI, "install", Installer("lzma2"), "--dest",
+                            scratch / "dest"},
+                           scratch.Path(), scratch / "out", scratch / "err");
+        ASSERT_TRUE(child.Started());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!fs::exists(mark) && !child.Ended() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(fs::exists(mark)) << "the extraction never began";
+        EXPECT_FALSE(Leftovers(scratch / "dest").empty()) << "the private folder should be there while it extracts";
+        ASSERT_EQ(kill(c.toGroup ? -child.Pid() : child.Pid(), c.signal), 0);
+        ASSERT_TRUE(child.WaitForEnd(std::chrono::seconds(60)));
+        EXPECT_EQ(child.ExitCode(), c.exitStatus);
+        EXPECT_TRUE(SnapshotTree(scratch / "dest").empty()) << "the temporary copy was left";
+        const Bytes err = ReadBytes(scratch / "err");
+        EXPECT_NE(std::string(err.begin(), err.end()).find("interrupted; nothing was imported"), std::string::npos);
     }
-    ASSERT_TRUE(fs::exists(mark)) << "the extraction never began";
-    EXPECT_FALSE(Leftovers(scratch / "dest").empty()) << "the private folder should be there while it extracts";
-    ASSERT_TRUE(child.Signal(SIGTERM));
-    ASSERT_TRUE(child.WaitForEnd(std::chrono::seconds(60)));
-    EXPECT_EQ(child.ExitCode(), 143);
-    EXPECT_TRUE(SnapshotTree(scratch / "dest").empty()) << "the temporary copy was left";
 }
 
 } // namespace
