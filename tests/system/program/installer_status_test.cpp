@@ -2,7 +2,8 @@
 // unrun: the Downloads folder (as user-dirs.dirs names it, else ~/Downloads,
 // and nothing below it) and minigalaxy's ~/GOG Games/installer/<Game>/; it
 // tells this game's installer from another's by the GOG id, follows no link
-// out, and `install gog` then imports from the installer it found.
+// out, and `install gog` then imports from the installer it found, which
+// list and verify refuse as no image.
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,13 @@ TEST(InstallerStatus, NoLinkIsFollowedOutAndInstallGogImportsTheOneFound) {
     const RunResult run = QuarrowAtHome(home, {"install", "gog", "--dest", scratch / "dest"}, home);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(SnapshotTree(scratch / "dest"), SnapshotTree(kInstallerFixtures + "/small/expected"));
+    // An installer is no image to list or verify: they say which command reads it.
+    for (const char* verb : {"list", "verify"}) {
+        const RunResult refused = QuarrowAtHome(home, {verb, "gog"}, home);
+        EXPECT_EQ(refused.exitCode, 1) << verb;
+        EXPECT_NE(refused.err.find("is GOG's offline installer, not an image: 'quarrow install"), std::string::npos)
+            << refused.err;
+    }
 }
 
 } // namespace
