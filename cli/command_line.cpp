@@ -42,6 +42,10 @@ constexpr const char* kUsage =
     "                               what they can mend is written mended, a file\n"
     "                               they cannot mend is named, not written, and the\n"
     "                               import fails\n"
+    "  install setup_*.exe [--dest DIR]\n"
+    "                               import from GOG's offline installer, never run:\n"
+    "                               innoextract takes GAME.GOG out of it into DIR,\n"
+    "                               and the copy goes when the import ends\n"
     "  install FOLDER [--dest DIR]  copy from a folder that holds DATA: a mounted disc\n"
     "                               or a copy of one (write ./cd for a folder named cd)\n"
     "  install ... --no-verify      write the image's sectors as they are, unchecked\n"
@@ -111,6 +115,10 @@ constexpr const char* kInstallHelp =
     "checked against them: what they can mend is written mended; a file they cannot\n"
     "mend is named and not written (a file already in place stays), and the import\n"
     "fails. An image without codes (a plain .iso) is copied, saying so.\n"
+    "GOG's offline installer (setup_*.exe, its setup_*-N.bin parts beside it) is\n"
+    "read with innoextract, which must be installed: once its GOG id shows it is\n"
+    "this game's, GAME.GOG is taken out into a private folder in DIR, checked as\n"
+    "it is taken out, imported as any image, and removed on every way out.\n"
     "\n"
     "  --dest DIR     the folder that receives DATA and FMV (Velmarc's folder)\n"
     "  --no-verify    write the sectors as they are, damaged or not, unchecked\n"
@@ -122,6 +130,7 @@ constexpr const char* kInstallHelp =
     "  quarrow install gog --dest ~/Games/Velmarc\n"
     "  quarrow install ~/Downloads/GAME.GOG --dest .\n"
     "  quarrow install ~/Downloads/GAME.GOG --dest . --no-verify\n"
+    "  quarrow install ~/Downloads/setup_velmarc.exe --dest ~/Games/Velmarc\n"
     "  quarrow install /media/cdrom --dest ~/Games/Velmarc\n";
 
 constexpr const char* kListHelp =

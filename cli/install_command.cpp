@@ -5,11 +5,15 @@
 
 #include "command_output.h"
 #include "data_track.h"
+#include "game_facts.h"
 #include "image_track.h"
+#include "import_failure.h"
 #include "import_job.h"
 #include "import_messages.h"
 #include "install_destination.h"
 #include "install_source.h"
+#include "installer_image.h"
+#include "installer_source.h"
 #include "interrupt.h"
 #include "name_lookup.h"
 #include "native_file.h"
@@ -48,18 +52,18 @@ struct PlacedFiles {
 };
 
 // Only a raw image carries sector codes; says so when the source has none.
-bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>& track) {
-    if (source.isDisc) {
-        PrintLine(source.path + " is read through its files, which carry no sector codes: copying without checks");
+bool CanCheckSectors(bool isDisc, const std::string& source, const std::optional<DataTrack>& track) {
+    if (isDisc) {
+        PrintLine(source + " is read through its files, which carry no sector codes: copying without checks");
         return false;
     }
     if (track && track->ecmPacked) {
-        PrintLine(source.path + " was packed (ECM) without its sector codes: importing without checks of its sectors "
+        PrintLine(source + " was packed (ECM) without its sector codes: importing without checks of its sectors "
                   "(the checksum of the whole stream is checked before anything is written)");
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;
-    PrintLine(source.path +
+    PrintLine(source +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
     return false;
 }
@@ -77,11 +81,12 @@ std::string UncheckedSectors(const DataTrack& track) {
 // Why the import failed; for damage, also where to learn more. Returns 1.
 // outputFailure: where the destination first refused, if it did.
 int FailedImport(const std::string& source, ExtractResult result, const ImportReport& report,
-                 const std::optional<DataTrack>& track, const std::optional<OutputFailure>& outputFailure) {
+                 const std::optional<DataTrack>& track, const std::optional<OutputFailure>& outputFailure,
+                 bool verifiable) {
     Fail("import from " + source + " failed: " +
          DescribeImportFailure(result, report, outputFailure ? &*outputFailure : nullptr) +
          (track ? WhatWasTried(*track) : std::string()));
-    if (result == ExtractSectorDamaged) {
+    if (result == ExtractSectorDamaged && verifiable) {
         Fail(std::string("'") + kProgramName + " verify " + source + "' lists every damaged sector. " + kDamagedImageAdvice);
     }
     return 1;
@@ -125,7 +130,24 @@ int RunInstall(const Command& command) {
 
     const InstallSource found = ResolveInstallSource(command.source);
     if (!found.error.empty()) return Fail(found.error);
-    const std::string& source = found.path;
+    std::string source = found.path;
+    // GOG's installer: its image is taken out into the destination first,
+    // and that copy goes on every way out of here.
+    const bool fromInstaller = !found.isDisc && IsProgramFile(source);
+    TemporaryFolder extracted;
+    if (fromInstaller) {
+        bool stopped = false;
+        const std::optional<std::string> image =
+            ImageFromInstaller(source, options.destination, options.stopRequested, extracted, stopped);
+        if (stopped) {
+            Fail("interrupted; nothing was imported");
+            return interrupt.ExitStatus();
+        }
+        if (!image) return 1;
+        source = *image;
+    }
+    // What the messages call the image: not the temporary copy, which goes.
+    const std::string shown = fromInstaller ? found.path : source;
     std::optional<DataTrack> track;
     if (!found.isDisc) {
         track = FindAndReportTrack(source);
@@ -137,7 +159,7 @@ int RunInstall(const Command& command) {
 
     SectorTotals mended;
     // Checked unless the player asks for the bytes as they are.
-    const bool checked = !command.noVerify && CanCheckSectors(found, track);
+    const bool checked = !command.noVerify && CanCheckSectors(found.isDisc, shown, track);
     if (checked) {
         options.checkSectors = true;
         options.sectorFindings = [&mended](const SectorFindings& findings) {
@@ -153,11 +175,17 @@ int RunInstall(const Command& command) {
         Fail("interrupted; the file being written was removed");
         return interrupt.ExitStatus();
     }
-    if (result != ExtractOk) return FailedImport(source, result, report, track, outputFailure);
+    if (result != ExtractOk) {
+        if (fromInstaller && result == ExtractNoRoom) {
+            Fail("the " + std::string(kImageName) + " taken out of " + shown + " (" + DescribeSize(FileSizeOf(source)) +
+                 ") takes room in the destination too until the import ends");
+        }
+        return FailedImport(shown, result, report, track, outputFailure, !fromInstaller);
+    }
     PrintLine("DATA and FMV are now in " + AbsoluteFolder(options.destination) + ": " + placed.Describe());
     const SectorTally& tally = report.sectors;
     if (checked && tally.judged > 0 && tally.unprotected == tally.judged) {
-        PrintLine(source + " was saved without its sector codes (zeros in their place): nothing could be checked");
+        PrintLine(shown + " was saved without its sector codes (zeros in their place): nothing could be checked");
     } else if (checked) {
         PrintLine("Every sector read was checked against its error codes; " + mended.Describe() + ".");
         if (tally.unprotected > 0) {

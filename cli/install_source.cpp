@@ -7,8 +7,10 @@
 #include <system_error>
 
 #include "command_line.h"
+#include "game_facts.h"
 #include "host_drive.h"
 #include "import_job.h"
+#include "innoextract.h"
 #include "native_file.h"
 #include "source_words.h"
 #include "sources.h"
@@ -73,7 +75,13 @@ InstallSource ResolveInstallSource(const std::string& argument) {
 InstallSource ResolveImageSource(const std::string& argument) {
     // A folder is no image, even one named like a source.
     if (IsFolder(argument)) return InstallSource{false, argument, {}};
-    return ResolveInstallSource(argument);
+    InstallSource source = ResolveInstallSource(argument);
+    // GOG's installer, named or found for gog, holds the image but is none.
+    if (source.error.empty() && !source.isDisc && IsProgramFile(source.path)) {
+        source.error = source.path + " is GOG's offline installer, not an image: '" + kProgramName + " install " +
+                       source.path + "' takes its " + kImageName + " out and imports it";
+    }
+    return source;
 }
 
 } // namespace quarrow::cli

@@ -19,7 +19,8 @@ struct InstallSource {
 InstallSource ResolveInstallSource(const std::string& argument);
 
 // The same for a command that reads an image (list, verify): a folder is
-// taken as the path it is, for the image reading to refuse.
+// taken as the path it is, for the image reading to refuse; GOG's installer
+// is refused, with the install that reads it.
 InstallSource ResolveImageSource(const std::string& argument);
 
 // Why path cannot be read as an image ("x is a FIFO, not an image file"),

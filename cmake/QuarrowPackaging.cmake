@@ -100,6 +100,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# `quarrow install setup_*.exe` reads GOG's offline installer through it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS innoextract)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Velmarc, a patched executable of an old PC adventure game, needs the DATA
 and FMV folders of the original release beside it. quarrow imports them

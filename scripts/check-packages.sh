@@ -8,7 +8,8 @@
 #   glibc_ceiling (Ubuntu 22.04's; SteamOS has a newer one); it prints the
 #   libraries and the newest glibc symbol version;
 # - the .deb installs with dpkg into a scratch root whose package database is
-#   this system's (so its dependencies are checked, libstdc++6 among them),
+#   this system's (so its dependencies are checked, libstdc++6 among them; it
+#   recommends innoextract),
 #   the quarrow installed there prints its version, and lintian --pedantic
 #   finds no error, warning or pedantic tag in it.
 set -euo pipefail
@@ -67,6 +68,9 @@ check_deb() {
     *libstdc++6*) ;;
     *) fail "it does not depend on libstdc++6: its quarrow carries its own C++ runtime" ;;
   esac
+
+  # GOG's offline installer is read through innoextract, which apt then brings.
+  [ "$(dpkg-deb -f "$package" Recommends)" = innoextract ] || fail "it does not recommend innoextract"
 
   # A scratch root with this system's package database: dpkg checks the
   # dependencies against it and installs as it would into /.

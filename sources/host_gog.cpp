@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game_facts.h"
+#include "host_installers.h"
 #include "host_places.h"
 #include "host_sources.h"
 #include "settings_json.h"
@@ -122,8 +123,13 @@ SourceReport FindHostGogImage(const HostFileSystem& host) {
                          std::to_string(kMaxSearchPrefixes) + " Wine prefixes already");
             break;
         }
-        if (LookInPrefix(log, prefixes[i])) break;
+        if (LookInPrefix(log, prefixes[i])) return log.Take();
     }
+#ifndef _WIN32
+    // An installer never run, last: it needs innoextract, which a Windows
+    // program under Wine cannot start.
+    LookForGogInstallers(log);
+#endif
     return log.Take();
 }
 

@@ -35,6 +35,7 @@ const std::string kGamesConfig = "/home/deck/.config/heroic/GamesConfig/";
 const std::string kPrefix = "/home/deck/prefix";
 const std::string kRegistry = kPrefix + "/system.reg";
 const std::string kLutrisGames = "/home/deck/.local/share/lutris/games/";
+const std::string kUserDirs = "/home/deck/.config/user-dirs.dirs";
 
 std::string Vdf(const std::vector<std::string>& libraries) {
     std::string text = "\"libraryfolders\"\n{\n";
@@ -214,6 +215,31 @@ const HostileHome kHomes[] = {
      },
      // ~/.wine comes first, so the 500th of ~/Games is the one past the limit.
      "", {{"/home/deck/Games/p499", PlaceOutcome::PassedOver, "and 1 more"}}},
+
+#ifndef _WIN32
+    // The Downloads folder and what it holds, looked for GOG's installer
+    // (outside Windows: reading one needs innoextract).
+    {"UserDirsThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kUserDirs); }, "",
+     {{kUserDirs, PlaceOutcome::Unreadable, "a FIFO"}}},
+    {"HugeUserDirs", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kUserDirs, 2 << 20);
+         return true;
+     },
+     "", {{kUserDirs, PlaceOutcome::PassedOver, "2.0 MiB"}}},
+    // innoextract is never started on what would keep it waiting.
+    {"InstallerThatIsAFifo", SourceId::Gog,
+     [](FakeHost& host) { return Fifo(host, "/home/deck/Downloads/setup_tomb_raider_1.exe"); }, "",
+     {{"/home/deck/Downloads/setup_tomb_raider_1.exe", PlaceOutcome::Missing, "a FIFO"}}},
+    // A Downloads folder that is a link to the home: its folders, Downloads
+    // among them, are not looked in.
+    {"DownloadsThatLinksToTheHome", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText("/home/deck/games/setup_tomb_raider_1.exe", "MZ");
+         return host.Link("/home/deck/Downloads", ".");
+     },
+     "", {{"/home/deck/Downloads", PlaceOutcome::ImageAbsent, "no setup_*.exe"}}},
+#endif
 
     // A relative HOME would be taken from wherever quarrow was started.
     {"RelativeHomeForSteam", SourceId::Steam,

@@ -4,41 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-
 #include <filesystem>
 
 #include "extract_fixture.h"
 #include "image_writer.h"
 #include "import_job.h"
 #include "scratch_dir.h"
+#include "small_volume.h"
 #include "tool_runner.h"
 
 namespace quarrow::test {
 namespace {
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
-
-// A tmpfs of a given size, unmounted when the test ends.
-class SmallVolume {
-public:
-    explicit SmallVolume(std::uint64_t bytes) {
-        const std::string options = "size=" + std::to_string(bytes);
-        m_mounted = mount("tmpfs", m_dir.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~SmallVolume() {
-        if (m_mounted) umount2(m_dir.Path().c_str(), MNT_DETACH);
-    }
-    SmallVolume(const SmallVolume&) = delete;
-    SmallVolume& operator=(const SmallVolume&) = delete;
-
-    bool Mounted() const { return m_mounted; }
-    const std::string& Path() const { return m_dir.Path(); }
-
-private:
-    ScratchDir m_dir{"quarrow-volume"};
-    bool m_mounted = false;
-};
 
 const Bytes kBig = PatternBytes(2 * kMiB, 1);
 const Bytes kSmall = PatternBytes(1000, 2);

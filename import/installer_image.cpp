@@ -1,0 +1,176 @@
+#include "installer_image.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "ascii_case.h"
+#include "file_closer.h"
+#include "free_space.h"
+#include "import_failure.h"
+#include "innoextract.h"
+#include "native_file.h"
+#include "space_check.h"
+
+namespace quarrow {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool StartsWith(const std::string& path, std::string_view magic) {
+    const OwnedFile file(OpenFile(path, "rb"));
+    std::string head(magic.size(), '\0');
+    return file && ReadFileAt(file.get(), 0, head.data(), head.size()) == head.size() && head == magic;
+}
+
+std::string Trimmed(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+// A failed run's outcome; nothing when it ran and exited 0.
+std::optional<InstallerResult> RunFailure(const ProgramRun& run, InstallerResult failed, InstallerImage& image) {
+    if (run.stopped) return InstallerResult::Stopped;
+    if (!run.started) return InstallerResult::NoInnoextract;
+    if (run.exitStatus == 0) return std::nullopt;
+    image.detail = InnoextractReason(run);
+    return failed;
+}
+
+// "setup_x-1.bin" beside "setup_x.exe" begins "Rar!": GOG's installers of
+// before 2015 kept the game in RAR archives, which innoextract reads only
+// with --gog and unrar.
+bool HasRarParts(const std::string& installer) {
+    const fs::path path = NativePath(installer);
+    std::string part;
+    if (!Utf8FromNative(path.parent_path() / (path.stem().native() + fs::path("-1.bin").native()), part)) return false;
+    return StartsWith(part, "Rar!\x1a\x07");
+}
+
+// The one line of the listing that names GAME.GOG: "<size> <path>".
+bool ListedImage(const std::string& listing, const char* imageName, std::string& path, std::uint64_t& size) {
+    int found = 0;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line = Trimmed(listing.substr(start, end - start));
+        start = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string name = line.substr(space + 1);
+        const std::size_t slash = name.find_last_of('/');
+        if (!EqualsIgnoringAsciiCase(slash == std::string::npos ? name : name.substr(slash + 1), imageName)) continue;
+        std::uint64_t value = 0;
+        bool digits = space > 0;
+        for (std::size_t i = 0; i < space && digits; ++i) {
+            digits = line[i] >= '0' && line[i] <= '9';
+            value = value * 10 + static_cast<std::uint64_t>(line[i] - '0');
+        }
+        if (!digits) continue;
+        path = name;
+        size = value;
+        ++found;
+    }
+    // Two images would leave the choice to a guess.
+    return found == 1;
+}
+
+} // namespace
+
+TemporaryFolder::~TemporaryFolder() {
+    if (m_path.empty()) return;
+    std::error_code error;
+    fs::remove_all(NativePath(m_path), error);
+}
+
+InstallerImage ExtractInstallerImage(const std::string& installer, const InstallerGame& game,
+                                     const std::string& destination,
+                                     const std::function<bool()>& stopRequested, TemporaryFolder& folder) {
+    InstallerImage image;
+    const InstallerId id = ReadInstallerGameId(installer, stopRequested);
+    if (id.result != InstallerId::Read || id.id != game.gogId) {
+        image.result = id.result == InstallerId::Stopped         ? InstallerResult::Stopped
+                       : id.result == InstallerId::NoInnoextract ? InstallerResult::NoInnoextract
+                       : id.result == InstallerId::Refused       ? InstallerResult::Refused
+                                                                 : InstallerResult::OtherGame;
+        image.detail = id.result == InstallerId::Refused ? id.reason : id.id;
+        return image;
+    }
+
+    const ProgramRun list = RunInnoextract({"-l", "--list-sizes", "-I", game.imageName}, installer, stopRequested);
+    if (const auto failed = RunFailure(list, InstallerResult::Refused, image)) {
+        image.result = *failed;
+        return image;
+    }
+    std::string listedPath;
+    if (!ListedImage(list.out, game.imageName, listedPath, image.imageSize)) {
+        image.result = HasRarParts(installer) ? InstallerResult::RarParts : InstallerResult::NoImage;
+        return image;
+    }
+
+    SpaceNeeded room;
+    room.AddFile(image.imageSize, 0);
+    const std::optional<std::uint64_t> free = FreeSpace(destination);
+    if (free && room.Needed() > *free) {
+        image.result = InstallerResult::NoRoom;
+        image.bytesFree = *free;
+        return image;
+    }
+
+    // innoextract writes through a link at its output path: the folder is
+    // new, and no one else may put anything in it.
+    folder.Take(MakePrivateFolder(destination, ".quarrow-installer-"));
+    if (folder.Path().empty()) {
+        image.result = InstallerResult::NoFolder;
+        return image;
+    }
+    // -t: a checksum that does not match fails the run; without it, damaged
+    // data stored uncompressed is written and the run exits 0.
+    const ProgramRun extract =
+        RunInnoextract({"-e", "-t", "-I", game.imageName, "-d", folder.Path()}, installer, stopRequested);
+    if (const auto failed = RunFailure(extract, InstallerResult::ExtractFailed, image)) {
+        image.result = *failed;
+        return image;
+    }
+    image.imagePath = JoinPath(folder.Path(), listedPath);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(NativePath(image.imagePath), error);
+    if (!fs::is_regular_file(status) || fs::file_size(NativePath(image.imagePath), error) != image.imageSize) {
+        image.result = InstallerResult::ExtractFailed;
+        image.detail = "it did not write " + listedPath + " as it listed it";
+    }
+    return image;
+}
+
+std::string DescribeInstallerFailure(const std::string& installer, const InstallerGame& game,
+                                     const InstallerImage& image) {
+    switch (image.result) {
+    case InstallerResult::Ok: return {};
+    case InstallerResult::NoInnoextract:
+        return "reading GOG's installer needs innoextract, which is not installed: install your distribution's "
+               "innoextract package (apt install innoextract, dnf install innoextract, pacman -S innoextract), "
+               "or on a Mac 'brew install innoextract'";
+    case InstallerResult::Refused: return "innoextract cannot read " + installer + ": " + image.detail;
+    case InstallerResult::OtherGame:
+        return installer + " is not GOG's installer of this game: " +
+               (image.detail.empty() ? std::string("it has no GOG game id")
+                                     : "its GOG game id is " + image.detail + ", not " + game.gogId);
+    case InstallerResult::NoImage: return installer + " holds no " + game.imageName;
+    case InstallerResult::RarParts:
+        return installer + " is an older GOG installer whose .bin parts are RAR archives: take " + game.imageName +
+               " out with 'innoextract --gog' (which needs unrar) and install from that";
+    case InstallerResult::NoRoom:
+        return "the destination cannot hold the " + std::string(game.imageName) + " taken out of the installer: it needs " +
+               DescribeSize(image.imageSize) + ", " + DescribeSize(image.bytesFree) + " is free";
+    case InstallerResult::NoFolder: return "no temporary folder could be made in the destination";
+    case InstallerResult::ExtractFailed:
+        return "innoextract could not take " + std::string(game.imageName) + " out of " + installer + ": " + image.detail;
+    case InstallerResult::Stopped: return "stopped";
+    }
+    return {};
+}
+
+} // namespace quarrow
