@@ -123,7 +123,7 @@ int RunInstall(const Command& command) {
         report.skipped = [](const SkippedEntry& entry) { PrintLine(DescribeSkip(entry)); };
     }
 
-    const InstallSource found = ResolveInstallSource(command.source);
+    const InstallSource found = ResolveInstallSource(command.source, command.destination);
     if (!found.error.empty()) return Fail(found.error);
     const std::string& source = found.path;
     std::optional<DataTrack> track;

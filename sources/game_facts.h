@@ -9,6 +9,11 @@ namespace quarrow {
 // GOG's product id: Heroic's "appName", and the registry key
 // SOFTWARE\GOG.com\Games\<id> of the GOG client.
 inline constexpr char kGogGameId[] = "1207663463";
+// GOG's installers leave goggame-<id>.info in the game's folder; launchers
+// that unpack them without the GOG client (Lutris, minigalaxy) keep it.
+inline std::string GogInfoFileName() {
+    return std::string("goggame-") + kGogGameId + ".info";
+}
 // The key below SOFTWARE in which the GOG client registers its games.
 inline constexpr char kGogVendorKey[] = "GOG.com";
 // "GOG.com\Games\<id>": the game's key below SOFTWARE, or below

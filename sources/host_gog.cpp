@@ -1,10 +1,13 @@
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 
 #include "game_facts.h"
 #include "host_places.h"
 #include "host_sources.h"
+#include "launcher_installs.h"
+#include "launcher_prefixes.h"
 #include "settings_json.h"
 #include "wine_prefixes.h"
 #include "wine_registry_text.h"
@@ -70,8 +73,10 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
 
 // The GOG client's registry entry inside a Wine prefix, read from its
 // system.reg: the 64-bit key first, the 32-bit one when that gives nothing.
-bool LookInPrefix(PlaceLog& log, const std::string& prefix) {
+bool LookInPrefix(PlaceLog& log, const PrefixCandidate& candidate) {
+    const std::string& prefix = candidate.path;
     if (!log.EnterFolder(prefix)) return false;
+    if (candidate.kind == PrefixKind::Proton && !ProtonPrefixMayHoldGog(log, prefix)) return false;
     const std::string registryPath = HostJoin(prefix, "system.reg");
     std::string text;
     PlaceCheck read = log.ReadSettings(registryPath, kMaxRegistryBytes, text);
@@ -114,16 +119,24 @@ SourceReport FindHostGogImage(const HostFileSystem& host) {
     for (const std::string& config : HeroicConfigFolders(host)) {
         if (LookInHeroic(log, config)) return log.Take();
     }
-    const std::vector<std::string> prefixes = WinePrefixCandidates(log);
+    if (LookInLutris(log)) return log.Take();
+    std::vector<PrefixCandidate> minigalaxyPrefixes;
+    if (LookInMinigalaxy(log, minigalaxyPrefixes)) return log.Take();
+    std::vector<PrefixCandidate> prefixes = WinePrefixCandidates(log);
+    // Proton's stay last: the many of them are looked in when all else is.
+    auto proton = std::find_if(prefixes.begin(), prefixes.end(),
+                               [](const PrefixCandidate& prefix) { return prefix.kind == PrefixKind::Proton; });
+    prefixes.insert(proton, minigalaxyPrefixes.begin(), minigalaxyPrefixes.end());
     for (std::size_t i = 0; i < prefixes.size(); ++i) {
         if (i == kMaxSearchPrefixes) {
-            log.Note(prefixes[i], PlaceOutcome::PassedOver,
+            log.Note(prefixes[i].path, PlaceOutcome::PassedOver,
                      "and " + std::to_string(prefixes.size() - i - 1) + " more: the search looked in " +
                          std::to_string(kMaxSearchPrefixes) + " Wine prefixes already");
             break;
         }
-        if (LookInPrefix(log, prefixes[i])) break;
+        if (LookInPrefix(log, prefixes[i])) return log.Take();
     }
+    LookBesideDestination(log);
     return log.Take();
 }
 

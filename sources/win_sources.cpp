@@ -174,7 +174,7 @@ std::wstring FindDiscRoot() {
     return root.empty() ? WineHostSourcePath(SourceId::Disc) : root;
 }
 
-std::unique_ptr<SourceFinder> MakePlatformSourceFinder() {
+std::unique_ptr<SourceFinder> MakePlatformSourceFinder(const std::string&) {
     return std::make_unique<WindowsSourceFinder>();
 }
 
