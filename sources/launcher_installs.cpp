@@ -93,7 +93,12 @@ bool LookInLutrisDatabase(PlaceLog& log, const std::string& path) {
 
 // install_dir of minigalaxy's config.json at path; empty when it names none.
 std::string MinigalaxyInstallFolder(PlaceLog& log, const std::string& path) {
-    if (!CheckHostFile(log.Host(), path).Ok() || log.SeenBefore(path)) return {};
+    const PlaceCheck file = CheckHostFile(log.Host(), path);
+    if (!file.Ok()) {
+        log.Note(path, file);
+        return {};
+    }
+    if (log.SeenBefore(path)) return {};
     std::string text;
     const PlaceCheck read = log.ReadSettings(path, kMaxMinigalaxyConfigBytes, text);
     if (!read.Ok()) {

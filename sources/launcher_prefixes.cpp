@@ -37,7 +37,11 @@ void AddOwnSubfolders(PlaceLog& log, const std::string& folder, const char* mark
 void AddBottlesOf(PlaceLog& log, const std::string& dataFolder, std::vector<PrefixCandidate>& out) {
     AddOwnSubfolders(log, HostJoin(dataFolder, "bottles"), nullptr, PrefixKind::Wine, nullptr, out);
     const std::string dataPath = HostJoin(dataFolder, "data.yml");
-    if (!CheckHostFile(log.Host(), dataPath).Ok()) return;
+    const PlaceCheck file = CheckHostFile(log.Host(), dataPath);
+    if (!file.Ok()) {
+        log.Note(dataPath, file);
+        return;
+    }
     std::string text;
     const PlaceCheck read = log.ReadSettings(dataPath, kMaxBottlesDataBytes, text);
     if (!read.Ok()) {
