@@ -47,8 +47,7 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     const auto installed = list.is_object() ? list.find("installed") : list.end();
     if (!list.is_object() || installed == list.end() || !installed->is_array()) {
         log.Note(listPath, PlaceOutcome::Malformed,
-                 tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
-                         : "not Heroic's list of installed GOG games");
+                 RefusedJsonWords(tooDeep, "not Heroic's list of installed GOG games"));
         return false;
     }
     for (const nlohmann::json& game : *installed) {

@@ -108,9 +108,7 @@ std::string MinigalaxyInstallFolder(PlaceLog& log, const std::string& path) {
     bool tooDeep = false;
     const nlohmann::json config = ParseSettingsJson(text, tooDeep);
     if (!config.is_object()) {
-        log.Note(path, PlaceOutcome::Malformed,
-                 tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
-                         : "not minigalaxy's settings");
+        log.Note(path, PlaceOutcome::Malformed, RefusedJsonWords(tooDeep, "not minigalaxy's settings"));
         return {};
     }
     const auto installDir = config.find("install_dir");

@@ -39,9 +39,7 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
         bool tooDeep = false;
         const nlohmann::json settings = ParseSettingsJson(text, tooDeep);
         if (!settings.is_object()) {
-            log.Note(path, PlaceOutcome::Malformed,
-                     tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
-                             : "not Heroic's game settings");
+            log.Note(path, PlaceOutcome::Malformed, RefusedJsonWords(tooDeep, "not Heroic's game settings"));
             continue;
         }
         for (const auto& [game, values] : settings.items()) {

@@ -64,6 +64,14 @@ inline std::string LutrisDatabase(const std::vector<std::string>& rows) {
     return sql;
 }
 
+// A system.reg as Wine writes it with the GOG client's entry for the game
+// at windowsPath (its backslashes doubled, as in the file).
+inline std::string GogSystemReg(const std::string& windowsPath) {
+    return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
+           "[Software\\\\Wow6432Node\\\\GOG.com\\\\Games\\\\1207663463] 1700000000\n\"path\"=\"" +
+           windowsPath + "\"\n";
+}
+
 // Lays the home out; false when this system cannot (no links, no SQLite).
 inline bool PlantHome(FakeHost& host, const LauncherHome& home, std::string& why) {
     for (const auto& [path, text] : home.files) host.PlantText(path, text);

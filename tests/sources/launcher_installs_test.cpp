@@ -32,11 +32,6 @@ std::string OtherRow(const std::string& directory) {
     return "'Quake', 'quake', 'dosbox', 'Linux', '" + directory + "', 'gog', '1435828198', 1";
 }
 
-std::string SystemReg(const std::string& windowsPath) {
-    return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-           "[Software\\\\Wow6432Node\\\\GOG.com\\\\Games\\\\1207663463] 1700000000\n\"path\"=\"" +
-           windowsPath + "\"\n";
-}
 
 const LauncherHome kHomes[] = {
     // Lutris: its record first, the folders below ~/Games/gog when that fails.
@@ -158,7 +153,7 @@ const LauncherHome kHomes[] = {
      {{kMinigalaxyConfig, PlaceOutcome::Malformed, "install_dir"}}},
     // A Windows game installed under Wine: its prefix's registry names it.
     {"MinigalaxyWindowsGamePrefix",
-     {{kGogGames + "/Tomb Raider 1/prefix/system.reg", SystemReg("C:\\\\GOG Games\\\\Tomb Raider")},
+     {{kGogGames + "/Tomb Raider 1/prefix/system.reg", GogSystemReg("C:\\\\GOG Games\\\\Tomb Raider")},
       {kGogGames + "/Tomb Raider 1/prefix/drive_c/GOG Games/Tomb Raider/GAME.GOG", "image"}},
      {{kGogGames + "/Tomb Raider 1/prefix/dosdevices/c:", "../drive_c"}},
      {},

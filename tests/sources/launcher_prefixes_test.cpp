@@ -20,13 +20,8 @@ const std::string kWhisky = "/home/deck/Library/Containers/com.isaacmarovitz.Whi
 const std::string kCompatdata = "/home/deck/.local/share/Steam/steamapps/compatdata";
 const std::string kGame = "drive_c/GOG Games/Tomb Raider";
 
-std::string SystemReg(const std::string& windowsPath) {
-    return "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=win64\n\n"
-           "[Software\\\\Wow6432Node\\\\GOG.com\\\\Games\\\\1207663463] 1700000000\n\"path\"=\"" +
-           windowsPath + "\"\n";
-}
 
-const std::string kGameReg = SystemReg("C:\\\\GOG Games\\\\Tomb Raider");
+const std::string kGameReg = GogSystemReg("C:\\\\GOG Games\\\\Tomb Raider");
 const std::string kFound = "/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG";
 
 // A prefix at prefix that holds the game where the GOG client put it.
@@ -119,7 +114,7 @@ const LauncherHome kHomes[] = {
       {kCompatdata, PlaceOutcome::SameAsEarlier}}},
     {"ProtonPrefixOfGogGalaxy",
      {{kCompatdata + "/3000000002/pfx/system.reg",
-       SystemReg("C:\\\\Program Files (x86)\\\\GOG Galaxy\\\\Games\\\\Tomb Raider")},
+       GogSystemReg("C:\\\\Program Files (x86)\\\\GOG Galaxy\\\\Games\\\\Tomb Raider")},
       {kCompatdata + "/3000000002/pfx/drive_c/Program Files (x86)/GOG Galaxy/Games/Tomb Raider/GAME.GOG", "image"}},
      GamePrefixLink(kCompatdata + "/3000000002/pfx"),
      {},
