@@ -22,6 +22,13 @@ inline std::string GogGameKey() {
     return std::string(kGogVendorKey) + "\\Games\\" + kGogGameId;
 }
 
+// The key below SOFTWARE (or SOFTWARE\WOW6432Node) in which GOG's installer
+// registers its uninstaller, InstallLocation the game's folder: there even
+// when the GOG client's key is not.
+inline std::string GogUninstallKey() {
+    return std::string("Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kGogGameId + "_is1";
+}
+
 // The game's folder in steamapps/common of a Steam library.
 inline constexpr char kSteamGameFolder[] = "Tomb Raider (I)";
 

@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <utility>
 #include <string>
 
 #include "game_facts.h"
@@ -9,6 +10,7 @@
 #include "launcher_installs.h"
 #include "launcher_prefixes.h"
 #include "settings_json.h"
+#include "sqlite_query.h"
 #include "wine_prefixes.h"
 #include "wine_registry_text.h"
 
@@ -19,6 +21,10 @@ namespace {
 constexpr std::size_t kMaxInstalledBytes = 4 * 1024 * 1024;
 // A prefix's system.reg is a few MiB even with many programs installed.
 constexpr std::size_t kMaxRegistryBytes = 32 * 1024 * 1024;
+// GOG Galaxy's database grows with the library it knows: tens of MiB.
+constexpr std::size_t kMaxGalaxyDatabaseBytes = 64 * 1024 * 1024;
+constexpr char kGalaxyDatabase[] = "drive_c/ProgramData/GOG.com/Galaxy/storage/galaxy-2.0.db";
+constexpr char kGalaxyQuery[] = "SELECT installationPath FROM InstalledBaseProducts WHERE productId = ?1";
 
 bool IsTheGame(const nlohmann::json& appName) {
     if (appName.is_string()) return appName.get<std::string>() == kGogGameId;
@@ -70,6 +76,50 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     return false;
 }
 
+// GAME.GOG in windowsFolder of prefix, which the file at place named.
+bool TryImageInPrefix(PlaceLog& log, const std::string& prefix, const std::string& place,
+                      const std::string& windowsFolder) {
+    const std::string hostFolder = HostPathInPrefix(prefix, windowsFolder);
+    if (hostFolder.empty()) {
+        log.Note(place, PlaceOutcome::Malformed, "the game's path is not on a drive: " + windowsFolder);
+        return false;
+    }
+    log.Note(place, PlaceOutcome::Followed, "the game is in " + windowsFolder);
+    return log.TryImage(HostJoin(hostFolder, kImageName));
+}
+
+// GOG Galaxy's own record of the game, where SQLite can read it.
+bool LookInGalaxyDatabase(PlaceLog& log, const std::string& prefix) {
+    const std::string path = HostJoin(prefix, kGalaxyDatabase);
+    const PlaceCheck file = CheckHostFile(log.Host(), path);
+    // Most prefixes hold no GOG Galaxy: nothing to tell.
+    if (file.outcome == PlaceOutcome::Missing) return false;
+    if (!file.Ok()) {
+        log.Note(path, file);
+        return false;
+    }
+    if (!SqliteAvailable()) {
+        log.Note(path, PlaceOutcome::PassedOver, "this build reads no SQLite");
+        return false;
+    }
+    std::string bytes;
+    const PlaceCheck read = log.ReadSettings(path, kMaxGalaxyDatabaseBytes, bytes);
+    if (!read.Ok()) {
+        log.Note(path, read);
+        return false;
+    }
+    const SqliteAnswer answer = QueryFirstText(bytes, kGalaxyQuery, kGogGameId);
+    if (answer.result == SqliteResult::NoRow) {
+        log.Note(path, PlaceOutcome::ImageAbsent, "GOG Galaxy has not installed the game");
+        return false;
+    }
+    if (answer.result != SqliteResult::Found) {
+        log.Note(path, PlaceOutcome::Malformed, "not GOG Galaxy's database: " + answer.why);
+        return false;
+    }
+    return TryImageInPrefix(log, prefix, path, answer.value);
+}
+
 // The GOG client's registry entry inside a Wine prefix, read from its
 // system.reg: the 64-bit key first, the 32-bit one when that gives nothing.
 bool LookInPrefix(PlaceLog& log, const PrefixCandidate& candidate) {
@@ -89,8 +139,16 @@ bool LookInPrefix(PlaceLog& log, const PrefixCandidate& candidate) {
     }
     std::string gamePath;
     RegistryTextResult result = RegistryTextResult::NoValue;
-    for (const std::string& key : {"Software\\" + GogGameKey(), "Software\\Wow6432Node\\" + GogGameKey()}) {
-        result = ReadWineRegistryString(text, key, "path", gamePath);
+    // The GOG client's key; where it is missing, the uninstaller's that
+    // GOG's installer writes.
+    const std::pair<std::string, const char*> values[] = {
+        {"Software\\" + GogGameKey(), "path"},
+        {"Software\\Wow6432Node\\" + GogGameKey(), "path"},
+        {"Software\\" + GogUninstallKey(), "InstallLocation"},
+        {"Software\\Wow6432Node\\" + GogUninstallKey(), "InstallLocation"},
+    };
+    for (const auto& [key, name] : values) {
+        result = ReadWineRegistryString(text, key, name, gamePath);
         if (result == RegistryTextResult::Malformed || !gamePath.empty()) break;
     }
     if (result == RegistryTextResult::Malformed) {
@@ -98,16 +156,11 @@ bool LookInPrefix(PlaceLog& log, const PrefixCandidate& candidate) {
         return false;
     }
     if (gamePath.empty()) {
-        log.Note(registryPath, PlaceOutcome::ImageAbsent, "the GOG client did not register the game here");
-        return false;
+        log.Note(registryPath, PlaceOutcome::ImageAbsent,
+                 "neither the GOG client nor GOG's installer registered the game here");
+        return LookInGalaxyDatabase(log, prefix);
     }
-    const std::string hostFolder = HostPathInPrefix(prefix, gamePath);
-    if (hostFolder.empty()) {
-        log.Note(registryPath, PlaceOutcome::Malformed, "the game's path is not on a drive: " + gamePath);
-        return false;
-    }
-    log.Note(registryPath, PlaceOutcome::Followed, "the game is in " + gamePath);
-    return log.TryImage(HostJoin(hostFolder, kImageName));
+    return TryImageInPrefix(log, prefix, registryPath, gamePath);
 }
 
 } // namespace

@@ -19,6 +19,7 @@ const std::string kCrossOver = "/home/deck/Library/Application Support/CrossOver
 const std::string kWhisky = "/home/deck/Library/Containers/com.isaacmarovitz.Whisky/Bottles";
 const std::string kCompatdata = "/home/deck/.local/share/Steam/steamapps/compatdata";
 const std::string kGame = "drive_c/GOG Games/Tomb Raider";
+const std::string kGalaxyDb = "drive_c/ProgramData/GOG.com/Galaxy/storage/galaxy-2.0.db";
 
 
 const std::string kGameReg = GogSystemReg("C:\\\\GOG Games\\\\Tomb Raider");
@@ -122,6 +123,31 @@ const LauncherHome kHomes[] = {
      {},
      kCompatdata + "/3000000002/pfx/dosdevices/c:/Program Files (x86)/GOG Galaxy/Games/Tomb Raider/GAME.GOG",
      {}},
+    // GOG Galaxy's database, where no registry key names the game.
+    {"GalaxyDatabaseInAPrefix",
+     {{kBottles + "/bottles/Galaxy/system.reg", "WINE REGISTRY Version 2\n\n"},
+      {kBottles + "/bottles/Galaxy/drive_c/Program Files (x86)/GOG Galaxy/Games/Tomb Raider/GAME.GOG", "image"}},
+     GamePrefixLink(kBottles + "/bottles/Galaxy"),
+     {},
+     {{kBottles + "/bottles/Galaxy/" + kGalaxyDb,
+       "CREATE TABLE InstalledBaseProducts (productId INTEGER PRIMARY KEY, installationPath TEXT, "
+       "installationDate TEXT);"
+       "INSERT INTO InstalledBaseProducts VALUES (1207658930, 'C:\\Program Files (x86)\\GOG Galaxy\\Games\\Other', '');"
+       "INSERT INTO InstalledBaseProducts VALUES (1207663463, "
+       "'C:\\Program Files (x86)\\GOG Galaxy\\Games\\Tomb Raider', '2024-01-01');"}},
+     {},
+     kBottles + "/bottles/Galaxy/dosdevices/c:/Program Files (x86)/GOG Galaxy/Games/Tomb Raider/GAME.GOG",
+     {{kBottles + "/bottles/Galaxy/system.reg", PlaceOutcome::ImageAbsent},
+      {kBottles + "/bottles/Galaxy/" + kGalaxyDb, PlaceOutcome::Followed}}},
+    {"GalaxyDatabaseWithoutTheGame",
+     {{kBottles + "/bottles/Galaxy/system.reg", "WINE REGISTRY Version 2\n\n"}},
+     {},
+     {},
+     {{kBottles + "/bottles/Galaxy/" + kGalaxyDb,
+       "CREATE TABLE InstalledBaseProducts (productId INTEGER PRIMARY KEY, installationPath TEXT);"}},
+     {},
+     "",
+     {{kBottles + "/bottles/Galaxy/" + kGalaxyDb, PlaceOutcome::ImageAbsent}}},
 };
 
 class LauncherPrefixes : public ::testing::TestWithParam<LauncherHome> {};
