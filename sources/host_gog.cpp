@@ -1,15 +1,13 @@
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "game_facts.h"
+#include "heroic_list.h"
 #include "host_places.h"
 #include "host_sources.h"
 #include "launcher_installs.h"
 #include "launcher_prefixes.h"
-#include "settings_json.h"
 #include "sqlite_query.h"
 #include "wine_prefixes.h"
 #include "wine_registry_text.h"
@@ -17,8 +15,6 @@
 namespace quarrow {
 namespace {
 
-// Heroic's list is a few KiB for a large library.
-constexpr std::size_t kMaxInstalledBytes = 4 * 1024 * 1024;
 // A prefix's system.reg is a few MiB even with many programs installed.
 constexpr std::size_t kMaxRegistryBytes = 32 * 1024 * 1024;
 // GOG Galaxy's database grows with the library it knows: tens of MiB.
@@ -26,14 +22,7 @@ constexpr std::size_t kMaxGalaxyDatabaseBytes = 64 * 1024 * 1024;
 constexpr char kGalaxyDatabase[] = "drive_c/ProgramData/GOG.com/Galaxy/storage/galaxy-2.0.db";
 constexpr char kGalaxyQuery[] = "SELECT installationPath FROM InstalledBaseProducts WHERE productId = ?1";
 
-bool IsTheGame(const nlohmann::json& appName) {
-    if (appName.is_string()) return appName.get<std::string>() == kGogGameId;
-    if (appName.is_number_unsigned()) return std::to_string(appName.get<std::uint64_t>()) == kGogGameId;
-    return false;
-}
-
-// Heroic lists its GOG games in gog_store/installed.json:
-// {"installed": [{"appName": "<GOG id>", "install_path": "/home/deck/Games/Heroic/...", ...}]}.
+// Heroic lists its GOG games in gog_store/installed.json.
 bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
     const std::string listPath = HostJoin(configFolder, "gog_store/installed.json");
     std::string text;
@@ -43,37 +32,14 @@ bool LookInHeroic(PlaceLog& log, const std::string& configFolder) {
         return false;
     }
     if (log.SeenBefore(listPath)) return false;
-    const PlaceCheck read = log.ReadSettings(listPath, kMaxInstalledBytes, text);
+    const PlaceCheck read = log.ReadSettings(listPath, kMaxHeroicListBytes, text);
     if (!read.Ok()) {
         log.Note(listPath, read);
         return false;
     }
-    bool tooDeep = false;
-    const nlohmann::json list = ParseSettingsJson(text, tooDeep);
-    const auto installed = list.is_object() ? list.find("installed") : list.end();
-    if (!list.is_object() || installed == list.end() || !installed->is_array()) {
-        log.Note(listPath, PlaceOutcome::Malformed,
-                 RefusedJsonWords(tooDeep, "not Heroic's list of installed GOG games"));
-        return false;
-    }
-    for (const nlohmann::json& game : *installed) {
-        if (!game.is_object()) continue;
-        const auto appName = game.find("appName");
-        if (appName == game.end() || !IsTheGame(*appName)) continue;
-        const auto installPath = game.find("install_path");
-        std::string folder;
-        const JsonPath path = installPath == game.end() ? JsonPath::Absent : ReadJsonPath(*installPath, folder);
-        if (path != JsonPath::Full) {
-            log.Note(listPath, PlaceOutcome::Malformed,
-                     path == JsonPath::Absent ? "the game's entry has no install_path"
-                                              : "the game's install_path is not a full path to a folder");
-            return false;
-        }
-        log.Note(listPath, PlaceOutcome::Followed, "the game is in " + folder);
-        return log.TryImage(HostJoin(folder, kImageName));
-    }
-    log.Note(listPath, PlaceOutcome::ImageAbsent, "the game is not among the installed ones");
-    return false;
+    const HeroicListing listing = FindGameInHeroicList(text, false);
+    log.Note(listPath, listing.outcome, listing.detail);
+    return listing.outcome == PlaceOutcome::Followed && log.TryImage(HostJoin(listing.folder, kImageName));
 }
 
 // GAME.GOG in windowsFolder of prefix, which the file at place named.

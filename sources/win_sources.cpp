@@ -7,8 +7,11 @@
 
 #include "ascii_wide.h"
 #include "drives.h"
+#include "environment.h"
 #include "file_search.h"
 #include "game_facts.h"
+#include "heroic_list.h"
+#include "native_file.h"
 #include "registry.h"
 #include "sources.h"
 #include "steam_library.h"
@@ -22,6 +25,9 @@ namespace {
 constexpr char kSteamPathValue[] = "HKEY_CURRENT_USER\\Software\\Valve\\Steam\\SteamPath";
 const std::string kGogPathValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + GogGameKey() + "\\path";
 const std::string kGogPathValue32 = "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + GogGameKey() + "\\path";
+const std::string kUninstallValue = "HKEY_LOCAL_MACHINE\\SOFTWARE\\" + GogUninstallKey() + "\\InstallLocation";
+const std::string kUninstallValue32 =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\WOW6432Node\\" + GogUninstallKey() + "\\InstallLocation";
 // DATA\CRED1.PCX, below a drive's root.
 const std::string kDiscMarker = std::string(kDiscMarkerFolder) + "\\" + kDiscMarkerFile;
 
@@ -81,15 +87,93 @@ std::wstring ReadGogFolder(const ValueTold& told = {}) {
     return folder;
 }
 
+// InstallLocation of the uninstaller's key GOG's installer writes, there
+// when the game was installed without the GOG client: the 64-bit view first.
+std::wstring ReadUninstallFolder(const ValueTold& told = {}) {
+    static const std::wstring uninstallKey = std::wstring(kGogGameIdWide.text) + L"_is1";
+    const wchar_t* const key[] = {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion",
+                                  L"Uninstall", uninstallKey.c_str(), L"InstallLocation"};
+    const wchar_t* const key32[] = {L"SOFTWARE", L"WOW6432Node", L"Microsoft", L"Windows", L"CurrentVersion",
+                                    L"Uninstall", uninstallKey.c_str(), L"InstallLocation"};
+    std::wstring folder = ReadRegistryString(RegistryRoot::LocalMachine, key, std::size(key));
+    if (told) told(kUninstallValue.c_str(), folder);
+    if (!folder.empty()) return folder;
+    folder = ReadRegistryString(RegistryRoot::LocalMachine, key32, std::size(key32));
+    if (told) told(kUninstallValue32.c_str(), folder);
+    return folder;
+}
+
+// Heroic for Windows lists its GOG games in %APPDATA%\heroic\gog_store\installed.json,
+// as on Linux. The game's folder, or empty; the list is noted in report when given.
+std::wstring ReadHeroicFolder(SourceReport* report = nullptr) {
+    const std::string appData = EnvironmentVariable("APPDATA");
+    if (appData.empty()) return {};
+    const std::string listPath = appData + "\\heroic\\gog_store\\installed.json";
+    std::string text;
+    const SmallFile read = ReadSmallFile(listPath, kMaxHeroicListBytes, text);
+    if (read.result != SmallFileResult::Read) {
+        if (report) {
+            const bool missing = read.result == SmallFileResult::Missing;
+            const bool large = read.result == SmallFileResult::TooLarge;
+            report->searched.push_back({listPath,
+                                        missing ? PlaceOutcome::Missing
+                                        : large ? PlaceOutcome::PassedOver
+                                                : PlaceOutcome::Unreadable,
+                                        missing ? "not there"
+                                        : large ? "larger than such a file is"
+                                                : "cannot be read"});
+        }
+        return {};
+    }
+    const HeroicListing listing = FindGameInHeroicList(text, true);
+    if (report) report->searched.push_back({listPath, listing.outcome, listing.detail});
+    return listing.outcome == PlaceOutcome::Followed ? WideFromUtf8(listing.folder) : std::wstring();
+}
+
+std::wstring GogImageIn(const std::wstring& folder) {
+    return folder + L"\\" + kImageNameWide.text;
+}
+
+// The GOG image in folder; none when folder is empty. A trailing separator
+// (InstallLocation ends in one) is not doubled.
+std::wstring GogImageInFolder(std::wstring folder) {
+    if (folder.empty()) return {};
+    while (folder.size() > 3 && (folder.back() == L'\\' || folder.back() == L'/')) folder.pop_back();
+    return GogImageIn(folder);
+}
+
+// The GOG image: in the GOG client's folder; where none is there, in the
+// folder GOG's installer registered, then in the one Heroic lists. The
+// client's path when no image is in any. With a report, each place is
+// noted in it and the image found is its path.
+std::wstring FindGogImage(SourceReport* report = nullptr) {
+    const ValueTold noteValue = [report](const char* place, const std::wstring& value) {
+        if (report) NoteValue(*report, place, value);
+    };
+    const std::wstring client = GogImageIn(ReadGogFolder(noteValue));
+    const std::function<std::wstring()> images[] = {
+        [&] { return client; },
+        [&] { return GogImageInFolder(ReadUninstallFolder(noteValue)); },
+        [&] { return GogImageInFolder(ReadHeroicFolder(report)); },
+    };
+    for (const auto& image : images) {
+        const std::wstring path = image();
+        if (path.empty()) continue;
+        if (report) {
+            NoteImage(*report, path);
+            if (report->Found()) return path;
+        } else if (ImageExists(path)) {
+            return path;
+        }
+    }
+    return client;
+}
+
 std::wstring ReadSteamPath(const ValueTold& told = {}) {
     static constexpr const wchar_t* kSteamPath[] = {L"Software", L"Valve", L"Steam", L"SteamPath"};
     const std::wstring steamPath = ReadRegistryString(RegistryRoot::CurrentUser, kSteamPath, std::size(kSteamPath));
     if (told) told(kSteamPathValue, steamPath);
     return steamPath;
-}
-
-std::wstring GogImageIn(const std::wstring& folder) {
-    return folder + L"\\" + kImageNameWide.text;
 }
 
 // The image below SteamPath with "/" turned into "\", or in the first further
@@ -134,7 +218,7 @@ public:
             NoteValue(report, place, value);
         };
         switch (source) {
-        case SourceId::Gog: NoteImage(report, GogImageIn(ReadGogFolder(noteValue))); break;
+        case SourceId::Gog: FindGogImage(&report); break;
         case SourceId::Steam: NoteImage(report, SteamImageBelow(ReadSteamPath(noteValue))); break;
         case SourceId::Disc: FindDisc(report); break;
         }
@@ -166,7 +250,7 @@ std::wstring GetSteamImagePath() {
 }
 
 std::wstring GetGogImagePath() {
-    return ImageOrWineHost(SourceId::Gog, GogImageIn(ReadGogFolder()));
+    return ImageOrWineHost(SourceId::Gog, FindGogImage());
 }
 
 std::wstring FindDiscRoot() {
