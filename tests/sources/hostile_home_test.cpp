@@ -250,7 +250,8 @@ const HostileHome kHomes[] = {
          PlantGogFolder(host, kLutrisGog + "tr1");
          return true;
      },
-     kLutrisGog + "tr1/GAME.GOG", {{kPga, PlaceOutcome::PassedOver, "4.0 GiB"}}},
+     // Without SQLite the build passes over every pga.db, whatever its size.
+     kLutrisGog + "tr1/GAME.GOG", {{kPga, PlaceOutcome::PassedOver, SqliteAvailable() ? "4.0 GiB" : "SQLite"}}},
     {"LutrisDatabaseThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kPga); }, "",
      {{kPga, PlaceOutcome::Unreadable, "a FIFO"}}},
     {"LutrisDatabaseThatIsNone", SourceId::Gog,
