@@ -4,11 +4,11 @@
 
 #include "game_facts.h"
 #include "heroic_list.h"
+#include "host_database.h"
 #include "host_places.h"
 #include "host_sources.h"
 #include "launcher_installs.h"
 #include "launcher_prefixes.h"
-#include "sqlite_query.h"
 #include "wine_prefixes.h"
 #include "wine_registry_text.h"
 
@@ -56,34 +56,12 @@ bool TryImageInPrefix(PlaceLog& log, const std::string& prefix, const std::strin
 
 // GOG Galaxy's own record of the game, where SQLite can read it.
 bool LookInGalaxyDatabase(PlaceLog& log, const std::string& prefix) {
+    static constexpr DatabaseQuestion kQuestion{kGalaxyQuery, kMaxGalaxyDatabaseBytes, "GOG Galaxy's database",
+                                                "GOG Galaxy has not installed the game"};
     const std::string path = HostJoin(prefix, kGalaxyDatabase);
-    const PlaceCheck file = CheckHostFile(log.Host(), path);
     // Most prefixes hold no GOG Galaxy: nothing to tell.
-    if (file.outcome == PlaceOutcome::Missing) return false;
-    if (!file.Ok()) {
-        log.Note(path, file);
-        return false;
-    }
-    if (!SqliteAvailable()) {
-        log.Note(path, PlaceOutcome::PassedOver, "this build reads no SQLite");
-        return false;
-    }
-    std::string bytes;
-    const PlaceCheck read = log.ReadSettings(path, kMaxGalaxyDatabaseBytes, bytes);
-    if (!read.Ok()) {
-        log.Note(path, read);
-        return false;
-    }
-    const SqliteAnswer answer = QueryFirstText(bytes, kGalaxyQuery, kGogGameId);
-    if (answer.result == SqliteResult::NoRow) {
-        log.Note(path, PlaceOutcome::ImageAbsent, "GOG Galaxy has not installed the game");
-        return false;
-    }
-    if (answer.result != SqliteResult::Found) {
-        log.Note(path, PlaceOutcome::Malformed, "not GOG Galaxy's database: " + answer.why);
-        return false;
-    }
-    return TryImageInPrefix(log, prefix, path, answer.value);
+    const std::string folder = AskHostDatabase(log, path, kQuestion, true);
+    return !folder.empty() && TryImageInPrefix(log, prefix, path, folder);
 }
 
 // The GOG client's registry entry inside a Wine prefix, read from its

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "game_facts.h"
+#include "host_database.h"
 #include "settings_json.h"
 #include "settings_yaml.h"
-#include "sqlite_query.h"
 
 namespace quarrow {
 namespace {
@@ -54,41 +54,18 @@ bool LookInGameFolders(PlaceLog& log, const std::string& parent) {
 
 // pga.db at path: Found when the game's record leads to the image.
 bool LookInLutrisDatabase(PlaceLog& log, const std::string& path) {
-    const PlaceCheck file = CheckHostFile(log.Host(), path);
-    if (!file.Ok()) {
-        log.Note(path, file);
-        return false;
-    }
-    if (log.SeenBefore(path)) return false;
-    if (!SqliteAvailable()) {
-        log.Note(path, PlaceOutcome::PassedOver, "this build reads no SQLite; Lutris's game folders are looked in");
-        return false;
-    }
-    std::string bytes;
-    const PlaceCheck read = log.ReadSettings(path, kMaxLutrisDatabaseBytes, bytes);
-    if (!read.Ok()) {
-        log.Note(path, read);
-        return false;
-    }
-    const SqliteAnswer answer = QueryFirstText(bytes, kLutrisQuery, kGogGameId);
-    switch (answer.result) {
-    case SqliteResult::Found: break;
-    case SqliteResult::NoRow:
-        log.Note(path, PlaceOutcome::ImageAbsent, "Lutris has no record of the game from GOG");
-        return false;
-    case SqliteResult::Malformed:
-    case SqliteResult::Unavailable:
-        log.Note(path, PlaceOutcome::Malformed, "not Lutris's database of games: " + answer.why);
-        return false;
-    }
-    if (!IsFullHostPath(answer.value)) {
+    static constexpr DatabaseQuestion kQuestion{kLutrisQuery, kMaxLutrisDatabaseBytes, "Lutris's database of games",
+                                                "Lutris has no record of the game from GOG"};
+    const std::string directory = AskHostDatabase(log, path, kQuestion, false);
+    if (directory.empty()) return false;
+    if (!IsFullHostPath(directory)) {
         log.Note(path, PlaceOutcome::Malformed, "the game's directory is not a full path");
         return false;
     }
-    log.Note(path, PlaceOutcome::Followed, "the game is in " + answer.value);
+    log.Note(path, PlaceOutcome::Followed, "the game is in " + directory);
     // A depot install puts the game one folder deeper.
-    const std::string game = GameFolderWithin(log.Host(), answer.value);
-    return log.TryImage(HostJoin(game.empty() ? answer.value : game, kImageName));
+    const std::string game = GameFolderWithin(log.Host(), directory);
+    return log.TryImage(HostJoin(game.empty() ? directory : game, kImageName));
 }
 
 // install_dir of minigalaxy's config.json at path; empty when it names none.

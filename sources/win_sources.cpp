@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
+#include <vector>
 #include <memory>
 
 #include "ascii_wide.h"
@@ -72,35 +74,35 @@ using ValueTold = std::function<void(const char* place, const std::wstring& valu
 // and whether it held the file.
 using DriveTold = std::function<void(const std::wstring& root, bool mounted, bool found)>;
 
-// The "path" of the game's entry of the GOG client: the 64-bit view first,
-// below WOW6432Node when that gives nothing or an empty text.
+// The value below HKEY_LOCAL_MACHINE\SOFTWARE at names (keys, then the
+// value's name): in the 64-bit view, and below WOW6432Node when that gives
+// nothing or an empty text. Each read is told by its place.
+std::wstring ReadInBothViews(std::initializer_list<const wchar_t*> names, const std::string& place,
+                             const std::string& place32, const ValueTold& told) {
+    std::vector<const wchar_t*> path = {L"SOFTWARE"};
+    path.insert(path.end(), names.begin(), names.end());
+    std::wstring value = ReadRegistryString(RegistryRoot::LocalMachine, path.data(), path.size());
+    if (told) told(place.c_str(), value);
+    if (!value.empty()) return value;
+    path.insert(path.begin() + 1, L"WOW6432Node");
+    value = ReadRegistryString(RegistryRoot::LocalMachine, path.data(), path.size());
+    if (told) told(place32.c_str(), value);
+    return value;
+}
+
+// The "path" of the game's entry of the GOG client: in both views.
 std::wstring ReadGogFolder(const ValueTold& told = {}) {
-    static constexpr const wchar_t* kGame[] = {L"SOFTWARE", kGogVendorKeyWide.text, L"Games", kGogGameIdWide.text,
-                                               L"path"};
-    static constexpr const wchar_t* kGame32[] = {L"SOFTWARE", L"WOW6432Node", kGogVendorKeyWide.text,
-                                                 L"Games",    kGogGameIdWide.text, L"path"};
-    std::wstring folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame, std::size(kGame));
-    if (told) told(kGogPathValue.c_str(), folder);
-    if (!folder.empty()) return folder;
-    folder = ReadRegistryString(RegistryRoot::LocalMachine, kGame32, std::size(kGame32));
-    if (told) told(kGogPathValue32.c_str(), folder);
-    return folder;
+    return ReadInBothViews({kGogVendorKeyWide.text, L"Games", kGogGameIdWide.text, L"path"}, kGogPathValue,
+                           kGogPathValue32, told);
 }
 
 // InstallLocation of the uninstaller's key GOG's installer writes, there
-// when the game was installed without the GOG client: the 64-bit view first.
+// when the game was installed without the GOG client.
 std::wstring ReadUninstallFolder(const ValueTold& told = {}) {
     static const std::wstring uninstallKey = std::wstring(kGogGameIdWide.text) + L"_is1";
-    const wchar_t* const key[] = {L"SOFTWARE", L"Microsoft", L"Windows", L"CurrentVersion",
-                                  L"Uninstall", uninstallKey.c_str(), L"InstallLocation"};
-    const wchar_t* const key32[] = {L"SOFTWARE", L"WOW6432Node", L"Microsoft", L"Windows", L"CurrentVersion",
-                                    L"Uninstall", uninstallKey.c_str(), L"InstallLocation"};
-    std::wstring folder = ReadRegistryString(RegistryRoot::LocalMachine, key, std::size(key));
-    if (told) told(kUninstallValue.c_str(), folder);
-    if (!folder.empty()) return folder;
-    folder = ReadRegistryString(RegistryRoot::LocalMachine, key32, std::size(key32));
-    if (told) told(kUninstallValue32.c_str(), folder);
-    return folder;
+    return ReadInBothViews({L"Microsoft", L"Windows", L"CurrentVersion", L"Uninstall", uninstallKey.c_str(),
+                            L"InstallLocation"},
+                           kUninstallValue, kUninstallValue32, told);
 }
 
 // Heroic for Windows lists its GOG games in %APPDATA%\heroic\gog_store\installed.json,
