@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 namespace quarrow {
 namespace {
@@ -52,6 +53,14 @@ SqliteAnswer QueryFirstText(std::string_view database, const char* sql, std::str
     auto* bytes = static_cast<unsigned char*>(sqlite3_malloc64(database.empty() ? 1 : database.size()));
     if (!bytes) return Refused(nullptr);
     if (!database.empty()) std::memcpy(bytes, database.data(), database.size());
+    // A database in WAL mode (bytes 18 and 19 of the header are 2) cannot be
+    // opened in memory; read as a rollback one it gives what was last
+    // checkpointed into the file, as any reader that ignores the -wal file does.
+    constexpr std::string_view kHeader("SQLite format 3\0", 16);
+    if (database.size() >= 100 && database.substr(0, kHeader.size()) == kHeader && bytes[18] == 2 && bytes[19] == 2) {
+        bytes[18] = 1;
+        bytes[19] = 1;
+    }
     if (sqlite3_deserialize(db.get(), "main", bytes, size, size,
                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) != SQLITE_OK) {
         return Refused(db.get());

@@ -59,6 +59,15 @@ const LauncherHome kHomes[] = {
      {},
      "/srv/games/tr/GAME.GOG",
      {{kPga, PlaceOutcome::Missing}, {kPgaFlatpak, PlaceOutcome::Followed}}},
+    // A database in WAL mode, as a launcher may leave it.
+    {"LutrisDatabaseInWalMode",
+     {{kLutrisGame + "/GAME.GOG", "image"}},
+     {},
+     {},
+     {{kPga, "PRAGMA journal_mode=WAL;" + LutrisDatabase({GameRow(kLutrisGame)})}},
+     {},
+     kLutrisGame + "/GAME.GOG",
+     {{kPga, PlaceOutcome::Followed}}},
     // An uninstalled record is read after an installed one of the game.
     {"LutrisInstalledRecordFirst",
      {{"/srv/now/GAME.GOG", "image"}, {"/srv/then/GAME.GOG", "image"}},
