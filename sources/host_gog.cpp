@@ -91,9 +91,12 @@ bool LookInPrefix(PlaceLog& log, const PrefixCandidate& candidate) {
         {"Software\\" + GogUninstallKey(), "InstallLocation"},
         {"Software\\Wow6432Node\\" + GogUninstallKey(), "InstallLocation"},
     };
+    // Every key read names the game's id, which Wine writes as plain digits:
+    // a registry without them is walked once, to judge it, not four times.
+    const bool namesTheGame = text.find(kGogGameId) != std::string::npos;
     for (const auto& [key, name] : values) {
         result = ReadWineRegistryString(text, key, name, gamePath);
-        if (result == RegistryTextResult::Malformed || !gamePath.empty()) break;
+        if (result == RegistryTextResult::Malformed || !gamePath.empty() || !namesTheGame) break;
     }
     if (result == RegistryTextResult::Malformed) {
         log.Note(registryPath, PlaceOutcome::Malformed, "not a registry file Wine wrote");
