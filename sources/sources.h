@@ -53,8 +53,8 @@ public:
 };
 
 // The finder for this platform; never null. destination is the folder the
-// import fills ("." the current one), beside which a copy of the image may
-// lie; the Windows finder does not look there.
+// import fills ("." the current one), in and beside which a copy of the
+// GOG image may lie (the dialog's own search does not look there).
 std::unique_ptr<SourceFinder> MakePlatformSourceFinder(const std::string& destination = ".");
 
 } // namespace quarrow

@@ -1,11 +1,14 @@
 #include "win_sources.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
 #include <memory>
+#include <system_error>
+#include <utility>
 
 #include "ascii_wide.h"
 #include "drives.h"
@@ -213,6 +216,8 @@ std::wstring ImageOrWineHost(SourceId source, const std::wstring& image) {
 // values and drive scan as the dialog, with every place told.
 class WindowsSourceFinder final : public SourceFinder {
 public:
+    explicit WindowsSourceFinder(std::string destination) : m_destination(std::move(destination)) {}
+
     SourceReport Find(SourceId source) override {
         SourceReport report;
         report.source = source;
@@ -225,10 +230,25 @@ public:
         case SourceId::Disc: FindDisc(report); break;
         }
         SearchWineHost(report);
+        if (source == SourceId::Gog && !report.Found()) LookBesideDestination(report);
         return report;
     }
 
 private:
+    // Last, a GAME.GOG copied by hand into the destination or the folder above it.
+    void LookBesideDestination(SourceReport& report) const {
+        std::error_code error;
+        std::filesystem::path folder =
+            std::filesystem::absolute(NativePath(m_destination.empty() ? "." : m_destination), error).lexically_normal();
+        if (error) return;
+        if (!folder.has_filename()) folder = folder.parent_path(); // "C:\Games\" as "C:\Games"
+        const std::filesystem::path above = folder.parent_path();
+        NoteImage(report, (folder / kImageNameWide.text).wstring());
+        if (!report.Found() && above != folder) NoteImage(report, (above / kImageNameWide.text).wstring());
+    }
+
+    std::string m_destination;
+
     // The drive scan, telling each drive that has a root to search.
     static void FindDisc(SourceReport& report) {
         ScanDrives([&report](const std::wstring& root, bool mounted, bool found) {
@@ -260,8 +280,8 @@ std::wstring FindDiscRoot() {
     return root.empty() ? WineHostSourcePath(SourceId::Disc) : root;
 }
 
-std::unique_ptr<SourceFinder> MakePlatformSourceFinder(const std::string&) {
-    return std::make_unique<WindowsSourceFinder>();
+std::unique_ptr<SourceFinder> MakePlatformSourceFinder(const std::string& destination) {
+    return std::make_unique<WindowsSourceFinder>(destination);
 }
 
 } // namespace quarrow

@@ -255,6 +255,15 @@ TEST_F(RegistryTest, GogImageWithoutTheClientsKey) {
 
     std::filesystem::remove(NativePath(heroic + "\\GAME.GOG"));
     EXPECT_EQ(GetGogImagePath(), L"C:\\nowhere\\GAME.GOG") << "no image anywhere: the client's path";
+
+    // Last, a copy beside the destination, which the command line names.
+    std::filesystem::create_directories(NativePath(root / "dest"));
+    WriteBytes(root / "GAME.GOG", Bytes{3});
+    const SourceReport beside = MakePlatformSourceFinder(root / "dest")->Find(SourceId::Gog);
+    EXPECT_EQ(beside.path, root / "GAME.GOG");
+    ASSERT_GE(beside.searched.size(), 2u);
+    EXPECT_EQ(beside.searched[beside.searched.size() - 2].place, (root / "dest") + "\\GAME.GOG");
+    EXPECT_EQ(beside.searched[beside.searched.size() - 2].outcome, PlaceOutcome::ImageAbsent);
     SetEnvironmentVariableW(L"APPDATA", oldAppData.empty() ? nullptr : oldAppData.c_str());
 }
 
