@@ -1,15 +1,14 @@
 #include "settings_yaml.h"
 
+#include "text_lines.h"
+
 namespace quarrow {
 
 std::vector<std::string_view> YamlLineValues(std::string_view text, std::string_view key, bool topLevel) {
     std::vector<std::string_view> values;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(start, end - start);
-        start = end + 1;
+    std::string_view line;
+    while (NextLine(text, start, line)) {
         const std::size_t indent = line.find_first_not_of(' ');
         if (indent == std::string_view::npos || (topLevel && indent != 0)) continue;
         line.remove_prefix(indent);
