@@ -2,13 +2,18 @@
 # The status benchmark, run by run_bench.sh (or alone):
 #   bench/status_bench.sh QUARROW IMAGE WORK RUNS
 #
-# Lays out a fake home in WORK/home as a player's machine holds it: Steam
-# with three libraries (the image in the third), Heroic listing other games,
-# two Wine prefixes (the GOG client's entry for the game in the second), and
-# a game disc mounted below /media (or /mnt) in a mount namespace of its
-# own (unshare -rm), where the machine allows one. Every source is then
-# found only after the places before it are searched. In it, it times
-# alternately, RUNS times each:
+# Lays out a fake home in WORK/home as a player's machine holds it, with
+# every launcher the search knows present: Steam with three libraries,
+# Heroic listing other games, two Wine prefixes of a few MiB, Lutris (its
+# pga.db, where sqlite3 is installed, and game folders of other GOG games),
+# minigalaxy, two Bottles bottles, CrossOver and Whisky bottles, and
+# PROTON_PREFIXES fresh Proton prefixes (30 unless set; a fresh system.reg
+# is 2.8 MiB). The GOG client's entry for the game is in the last Proton
+# prefix and the Steam image in the Windows Steam of a CrossOver bottle,
+# both the last places their rows look in; a game disc is mounted below
+# /media (or /mnt) in a mount namespace of its own (unshare -rm), where the
+# machine allows one. Every source is then found only after all the places
+# before it are searched. In it, it times alternately, RUNS times each:
 #
 #   quarrow --version                      the baseline: starting the program
 #   quarrow status in an empty folder      the three sources
@@ -35,10 +40,10 @@ if [ "${1:-}" = --inside ]; then
   # The sources status reports, checked once.
   "$quarrow" status --dest "$work/complete" >"$work/status.txt"
   cat "$work/status.txt"
-  grep -q '^GOG    Ready to import  .*/Velmarc/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
-    { echo "status_bench.sh: the GOG image in the second prefix was not found" >&2; exit 1; }
-  grep -q '^Steam  Ready to import  .*/lib3/steamapps/common/Tomb Raider (I)/GAME.GOG$' "$work/status.txt" ||
-    { echo "status_bench.sh: the image in the third Steam library was not found" >&2; exit 1; }
+  grep -q '^GOG    Ready to import  .*/compatdata/3999999999/pfx/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG$' "$work/status.txt" ||
+    { echo "status_bench.sh: the GOG image in the last Proton prefix was not found" >&2; exit 1; }
+  grep -q '^Steam  Ready to import  .*/Bottles/Steam/drive_c/Program Files (x86)/Steam/steamapps/common/Tomb Raider (I)/GAME.GOG$' "$work/status.txt" ||
+    { echo "status_bench.sh: the image in the CrossOver bottle's Steam was not found" >&2; exit 1; }
   if [ -n "$mount_parent" ]; then
     grep -q "^CD     Ready to import  $mount_parent/TR1" "$work/status.txt" ||
       { echo "status_bench.sh: the mounted disc was not found" >&2; exit 1; }
@@ -108,7 +113,6 @@ ln -sfn ../.local/share/Steam "$home/.steam/root"
 for lib in "$steam" "$work/lib2"; do
   for game in "Half-Life 2" "Portal" "Quake"; do mkdir -p "$lib/steamapps/common/$game"; done
 done
-ln -sfn "$image" "$work/lib3/steamapps/common/Tomb Raider (I)/GAME.GOG"
 
 # Heroic, with other GOG games installed.
 mkdir -p "$home/.config/heroic/gog_store"
@@ -142,9 +146,55 @@ prefix "$home/.wine"
 system_reg "$home/.wine/system.reg"
 velmarc_prefix=$home/Games/Heroic/Prefixes/default/Velmarc
 prefix "$velmarc_prefix"
-mkdir -p "$velmarc_prefix/drive_c/GOG Games/Tomb Raider"
-system_reg "$velmarc_prefix/system.reg" 'C:\\GOG Games\\Tomb Raider'
-ln -sfn "$image" "$velmarc_prefix/drive_c/GOG Games/Tomb Raider/GAME.GOG"
+system_reg "$velmarc_prefix/system.reg"
+
+# Lutris: its database of games and the folders of two other GOG games.
+for game in quake doom; do
+  mkdir -p "$home/Games/gog/$game"
+  printf '{}' >"$home/Games/gog/$game/goggame-14$RANDOM.info"
+done
+if command -v sqlite3 >/dev/null; then
+  mkdir -p "$home/.local/share/lutris"
+  rm -f "$home/.local/share/lutris/pga.db"
+  sqlite3 "$home/.local/share/lutris/pga.db" "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT,
+    runner TEXT, directory TEXT, installed INTEGER, service TEXT, service_id TEXT);
+    INSERT INTO games (name, slug, runner, directory, installed, service, service_id) VALUES
+    ('Quake', 'quake', 'dosbox', '$home/Games/gog/quake', 1, 'gog', '1435828198'),
+    ('Doom', 'doom', 'dosbox', '$home/Games/gog/doom', 1, 'gog', '1435848814');"
+fi
+# minigalaxy, with one other game.
+mkdir -p "$home/.config/minigalaxy" "$home/GOG Games/Other/prefix"
+printf '{"locale": "", "install_dir": "%s/GOG Games", "keep_installers": false}\n' "$home" \
+  >"$home/.config/minigalaxy/config.json"
+printf '{}' >"$home/GOG Games/Other/goggame-1400000001.info"
+# Bottles, CrossOver and Whisky: prefixes without the game, but a Windows
+# Steam that holds it in the CrossOver bottle.
+bottles=$home/.local/share/bottles
+mkdir -p "$bottles"
+printf 'custom_bottles_path: ""\n' >"$bottles/data.yml"
+for bottle in "$bottles/bottles/Gaming" "$bottles/bottles/Office" \
+  "$home/Library/Containers/com.isaacmarovitz.Whisky/Bottles/W1"; do
+  prefix "$bottle"
+  printf 'WINE REGISTRY Version 2\n\n' >"$bottle/system.reg"
+done
+crossover=$home/Library/Application\ Support/CrossOver/Bottles/Steam
+prefix "$crossover"
+printf 'WINE REGISTRY Version 2\n\n' >"$crossover/system.reg"
+printf '[Bottle]\n' >"$crossover/cxbottle.conf"
+mkdir -p "$crossover/drive_c/Program Files (x86)/Steam/steamapps/common/Tomb Raider (I)"
+ln -sfn "$image" "$crossover/drive_c/Program Files (x86)/Steam/steamapps/common/Tomb Raider (I)/GAME.GOG"
+# Proton: fresh prefixes, and last the one where GOG's setup ran.
+compatdata=$steam/steamapps/compatdata
+rm -rf "$compatdata"
+for ((i = 0; i < ${PROTON_PREFIXES:-30}; i++)); do
+  prefix "$compatdata/$((2000000000 + i))/pfx"
+  truncate -s 2900K "$compatdata/$((2000000000 + i))/pfx/system.reg"
+done
+gog_prefix=$compatdata/3999999999/pfx
+prefix "$gog_prefix"
+mkdir -p "$gog_prefix/drive_c/GOG Games/Tomb Raider"
+system_reg "$gog_prefix/system.reg" 'C:\\GOG Games\\Tomb Raider'
+ln -sfn "$image" "$gog_prefix/drive_c/GOG Games/Tomb Raider/GAME.GOG"
 
 # The disc that is mounted, and the folder the image's files are installed in.
 mkdir -p "$work/disc/DATA" "$work/disc/FMV"
@@ -159,9 +209,9 @@ for candidate in /media /mnt; do
 done
 self=$(cd "$(dirname "$0")" && pwd)/$(basename "$0")
 if [ -n "$mount_parent" ]; then
-  echo "== status: a fake home with Steam (three libraries), Heroic, two Wine prefixes and a disc mounted at $mount_parent/TR1"
+  echo "== status: a fake home with Steam (three libraries), Heroic, two Wine prefixes, Lutris, minigalaxy, Bottles, CrossOver, Whisky, ${PROTON_PREFIXES:-30} Proton prefixes and a disc mounted at $mount_parent/TR1"
   unshare -rm "$self" --inside "$quarrow" "$work" "$runs" "$mount_parent"
 else
-  echo "== status: a fake home with Steam (three libraries), Heroic and two Wine prefixes (no mount namespace here: no disc)"
+  echo "== status: a fake home with Steam (three libraries), Heroic, two Wine prefixes, Lutris, minigalaxy, Bottles, CrossOver, Whisky and ${PROTON_PREFIXES:-30} Proton prefixes (no mount namespace here: no disc)"
   "$self" --inside "$quarrow" "$work" "$runs" ""
 fi

@@ -128,7 +128,7 @@ int RunInstall(const Command& command) {
         report.skipped = [](const SkippedEntry& entry) { PrintLine(DescribeSkip(entry)); };
     }
 
-    const InstallSource found = ResolveInstallSource(command.source);
+    const InstallSource found = ResolveInstallSource(command.source, command.destination);
     if (!found.error.empty()) return Fail(found.error);
     std::string source = found.path;
     // GOG's installer: its image is taken out into the destination first,

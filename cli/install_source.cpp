@@ -34,13 +34,13 @@ std::string NotAnImageFile(const std::string& path) {
     return path + " is " + kind + ", not an image file";
 }
 
-InstallSource ResolveInstallSource(const std::string& argument) {
+InstallSource ResolveInstallSource(const std::string& argument, const std::string& destination) {
     InstallSource source;
     source.path = argument;
     if (IsFile(argument)) return source;
 
     if (const std::optional<SourceId> id = SourceOfWord(argument)) {
-        const SourceReport report = MakePlatformSourceFinder()->Find(*id);
+        const SourceReport report = MakePlatformSourceFinder(destination.empty() ? "." : destination)->Find(*id);
         source.isDisc = report.CopiedAsFolder();
         source.path = report.path;
         if (!report.Found()) {

@@ -15,8 +15,9 @@ struct InstallSource {
 // An existing file is an image whatever its name, so an image called "cd"
 // can still be named; then the words gog, steam and cd in any letter case; then a folder (write
 // ./cd for a folder of that name). Anything else is left to the image import
-// to report as a file that cannot be opened.
-InstallSource ResolveInstallSource(const std::string& argument);
+// to report as a file that cannot be opened. destination is the folder the
+// import fills (empty: the current one), beside which gog finds a copy too.
+InstallSource ResolveInstallSource(const std::string& argument, const std::string& destination = {});
 
 // The same for a command that reads an image (list, verify): a folder is
 // taken as the path it is, for the image reading to refuse; GOG's installer

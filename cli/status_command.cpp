@@ -217,10 +217,10 @@ std::string StatusJson(const std::vector<SourceReport>& reports, const Destinati
 }
 
 int RunStatus(const Command& command) {
-    const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder();
+    const std::string folder = command.destination.empty() ? "." : command.destination;
+    const std::unique_ptr<SourceFinder> finder = MakePlatformSourceFinder(folder);
     std::vector<SourceReport> reports;
     for (const SourceId source : kAllSources) reports.push_back(finder->Find(source));
-    const std::string folder = command.destination.empty() ? "." : command.destination;
     DestinationReport destination{ShownPath(folder), command.destination, CheckDestination(folder, reports)};
     const DestinationCheck& check = destination.check;
     const std::string text = command.json ? StatusJson(reports, destination, command.verbose)

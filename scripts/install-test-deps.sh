@@ -13,7 +13,7 @@ packages=(
   nrg2iso mdf2iso iat
   bchunk ccd2iso libarchive-tools 7zip
   innoextract wine32:i386
-  mame-tools liblzma-dev libflac-dev libzstd-dev libsqlite3-dev
+  mame-tools liblzma-dev libflac-dev libzstd-dev libsqlite3-dev sqlite3
 )
 
 missing=()

@@ -3,8 +3,9 @@
 # given arguments, e.g.
 #   cd ~/Games/Velmarc && ~/src/quarrow/scripts/run.sh install gog
 # On a bare Debian or Ubuntu it first installs what the build needs (cmake,
-# g++, ninja, nlohmann-json's and zlib's headers), only what is missing; elsewhere it
-# names the packages to install. Build messages go to stderr, so the
+# g++, ninja, nlohmann-json's, zlib's and SQLite's headers), only what is missing;
+# elsewhere it names the packages to install. SQLite is optional: without it
+# Lutris's database is not read, and the build goes on. Build messages go to stderr, so the
 # program's own output (status --json) stays clean. Written for bash 3.2
 # as well, macOS's own: no associative arrays.
 set -euo pipefail
@@ -29,16 +30,19 @@ have_json_headers() {
   return 1
 }
 
-# zlib's header, the same way; macOS has it in its own SDK.
-have_zlib_headers() {
+# A library's header (zlib.h, sqlite3.h), the same way; macOS has both in
+# its own SDK.
+have_header() {
   [ -f "$build/build.ninja" ] && return 0
   [ "$(uname -s)" = Darwin ] && return 0
   local dir
   for dir in /usr/include /usr/local/include /opt/homebrew/include; do
-    [ -f "$dir/zlib.h" ] && return 0
+    [ -f "$dir/$1" ] && return 0
   done
   return 1
 }
+have_zlib_headers() { have_header zlib.h; }
+have_sqlite_headers() { have_header sqlite3.h; }
 
 # cmake_minimum_required of the project.
 cmake_new_enough() {
@@ -58,6 +62,7 @@ describe() {
     ninja) echo "ninja" ;;
     json) echo "nlohmann-json's headers (3.x)" ;;
     zlib) echo "zlib's headers" ;;
+    sqlite) echo "SQLite's headers" ;;
   esac
 }
 package_of() {
@@ -75,6 +80,10 @@ package_of() {
     apt:zlib) echo zlib1g-dev ;;
     pacman:zlib) echo zlib ;;
     dnf:zlib | zypper:zlib) echo zlib-devel ;;
+    apt:sqlite) echo libsqlite3-dev ;;
+    pacman:sqlite | brew:sqlite) echo sqlite ;;
+    dnf:sqlite) echo sqlite-devel ;;
+    zypper:sqlite) echo sqlite3-devel ;;
   esac
 }
 
@@ -85,10 +94,13 @@ have_compiler || missing+=(compiler)
 have ninja || missing+=(ninja)
 have_json_headers || missing+=(json)
 have_zlib_headers || missing+=(zlib)
+# Wanted, not needed: installed with the others where apt can.
+optional=()
+have_sqlite_headers || optional+=(sqlite)
 
-if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
+if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ] && have apt-get && have dpkg-query; then
   packages=()
-  for m in "${missing[@]}"; do
+  for m in ${missing[@]+"${missing[@]}"} ${optional[@]+"${optional[@]}"}; do
     # A package may be installed but its program hidden from PATH: then
     # installing again would not help, and the message below says what.
     package=$(package_of apt "$m")
@@ -126,7 +138,9 @@ if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
   have_compiler || missing+=(compiler)
   have ninja || missing+=(ninja)
   have_json_headers || missing+=(json)
-have_zlib_headers || missing+=(zlib)
+  have_zlib_headers || missing+=(zlib)
+  optional=()
+  have_sqlite_headers || optional+=(sqlite)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -161,6 +175,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   [ -z "$note" ] || say "$note"
   exit 1
+fi
+
+if [ ${#optional[@]} -gt 0 ]; then
+  say "without SQLite's headers, this build does not read Lutris's database of games (its game folders are still looked in)"
 fi
 
 if ! cmake_new_enough; then

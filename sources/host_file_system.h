@@ -21,12 +21,15 @@ public:
     // when run on the host directly, "Z:\home\..." under Wine. Empty when
     // there is none.
     virtual std::string Local(const std::string& hostPath) const = 0;
+    // The folder the import fills, as a full host path; empty when unknown.
+    virtual std::string Destination() const { return {}; }
 };
 
 // The host reached directly, not through Wine: HOME and the process
-// environment; Local() gives the path unchanged. Not in Windows builds,
-// whose host file system is Wine's.
-std::unique_ptr<HostFileSystem> MakeDirectHostFileSystem();
+// environment; Local() gives the path unchanged. destination is the folder
+// the import fills, as given ("." the current folder). Not in Windows
+// builds, whose host file system is Wine's.
+std::unique_ptr<HostFileSystem> MakeDirectHostFileSystem(const std::string& destination = ".");
 
 // folder + "/" + name, for host paths; a "/" already at the end of folder is
 // not doubled.

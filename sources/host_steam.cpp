@@ -5,6 +5,8 @@
 #include "host_places.h"
 #include "host_sources.h"
 #include "steam_library.h"
+#include "steam_places.h"
+#include "wine_prefixes.h"
 
 namespace quarrow {
 namespace {
@@ -13,8 +15,8 @@ namespace {
 constexpr std::size_t kMaxVdfBytes = 1024 * 1024;
 const std::string kImageBelowLibrary = std::string("steamapps/common/") + kSteamGameFolder + "/" + kImageName;
 
-// Where Steam keeps its folder: the distribution package's links and folder, the
-// Flatpak and Snap packages, and macOS. Several usually lead to one folder.
+} // namespace
+
 std::vector<std::string> SteamRoots(const HostFileSystem& host) {
     const std::string home = host.Home();
     std::vector<std::string> roots = {HostJoin(home, ".steam/steam"), HostJoin(home, ".steam/root")};
@@ -28,18 +30,12 @@ std::vector<std::string> SteamRoots(const HostFileSystem& host) {
     return roots;
 }
 
-enum class Look { Found, NotThere, Skipped };
-
-// Looks in one Steam folder, root or library. Skipped when the folder is
-// missing, unreadable or one looked in before.
-Look LookInFolder(PlaceLog& log, const std::string& folder) {
-    if (!log.EnterFolder(folder)) return Look::Skipped;
-    return log.TryImage(HostJoin(folder, kImageBelowLibrary)) ? Look::Found : Look::NotThere;
+SteamLook LookInSteamFolder(PlaceLog& log, const std::string& folder) {
+    if (!log.EnterFolder(folder)) return SteamLook::Skipped;
+    return log.TryImage(HostJoin(folder, kImageBelowLibrary)) ? SteamLook::Found : SteamLook::NotThere;
 }
 
-// The further libraries that root's libraryfolders.vdf lists (the root
-// itself usually among them, passed over as seen before).
-bool LookInLibraries(PlaceLog& log, const std::string& root) {
+bool LookInSteamLibraries(PlaceLog& log, const std::string& root, const std::string& prefix) {
     const std::string vdfPath = HostJoin(root, "steamapps/libraryfolders.vdf");
     std::string text;
     const PlaceCheck read = log.ReadSettings(vdfPath, kMaxVdfBytes, text);
@@ -54,25 +50,25 @@ bool LookInLibraries(PlaceLog& log, const std::string& root) {
              whole ? "lists " + std::to_string(libraries.size()) + (libraries.size() == 1 ? " library" : " libraries")
                    : "not a library list Steam wrote");
     for (const std::string& library : libraries) {
-        if (library.front() != '/') {
-            log.Note(library, PlaceOutcome::Malformed, "not a full path");
+        const std::string folder = prefix.empty() ? library : HostPathInPrefix(prefix, library);
+        if (folder.empty() || folder.front() != '/') {
+            log.Note(library, PlaceOutcome::Malformed, prefix.empty() ? "not a full path" : "not on a drive");
             continue;
         }
-        if (LookInFolder(log, library) == Look::Found) return true;
+        if (LookInSteamFolder(log, folder) == SteamLook::Found) return true;
     }
     return false;
 }
-
-} // namespace
 
 SourceReport FindHostSteamImage(const HostFileSystem& host) {
     PlaceLog log(SourceId::Steam, host);
     if (!log.HomeUsable()) return log.Take();
     for (const std::string& root : SteamRoots(host)) {
-        const Look look = LookInFolder(log, root);
-        if (look == Look::Found) break;
-        if (look == Look::NotThere && LookInLibraries(log, root)) break;
+        const SteamLook look = LookInSteamFolder(log, root);
+        if (look == SteamLook::Found) return log.Take();
+        if (look == SteamLook::NotThere && LookInSteamLibraries(log, root)) return log.Take();
     }
+    LookForSteamInPrefixes(log);
     return log.Take();
 }
 

@@ -48,6 +48,10 @@ nlohmann::json ParseSettingsJson(std::string_view text, bool& tooDeep) {
     return nlohmann::json::parse(text, nullptr, false);
 }
 
+std::string RefusedJsonWords(bool tooDeep, std::string_view notWhat) {
+    return tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels" : std::string(notWhat);
+}
+
 JsonPath ReadJsonPath(const nlohmann::json& value, std::string& path) {
     path.clear();
     if (!value.is_string()) return JsonPath::Absent;

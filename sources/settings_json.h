@@ -13,6 +13,10 @@ namespace quarrow {
 // than kMaxJsonDepth (tooDeep then says so); never throws.
 nlohmann::json ParseSettingsJson(std::string_view text, bool& tooDeep);
 
+// Why a settings file that did not parse is refused: nested too deep, or
+// not what it should be ("not Heroic's game settings").
+std::string RefusedJsonWords(bool tooDeep, std::string_view notWhat);
+
 enum class JsonPath { Absent, Malformed, Full };
 // The full host path ("/...") that value holds. Malformed for a string that
 // is relative or holds a NUL, which would name another file than it says.

@@ -58,7 +58,9 @@ public:
     virtual SourceReport Find(SourceId source) = 0;
 };
 
-// The finder for this platform; never null.
-std::unique_ptr<SourceFinder> MakePlatformSourceFinder();
+// The finder for this platform; never null. destination is the folder the
+// import fills ("." the current one), in and beside which a copy of the
+// GOG image may lie (the dialog's own search does not look there).
+std::unique_ptr<SourceFinder> MakePlatformSourceFinder(const std::string& destination = ".");
 
 } // namespace quarrow

@@ -5,7 +5,9 @@
 #include <string_view>
 
 #include "ascii_case.h"
+#include "launcher_prefixes.h"
 #include "settings_json.h"
+#include "settings_yaml.h"
 
 namespace quarrow {
 namespace {
@@ -14,21 +16,16 @@ namespace {
 constexpr std::size_t kMaxConfigBytes = 1024 * 1024;
 
 // Children of folder that are folders, as host paths.
-void AddSubfolders(const HostFileSystem& host, const std::string& folder, std::vector<std::string>& out) {
+void AddSubfolders(const HostFileSystem& host, const std::string& folder, std::vector<PrefixCandidate>& out) {
     for (const std::string& name : ListHostFolder(host, folder)) {
         const std::string path = HostJoin(folder, name);
-        if (CheckHostFolder(host, path).Ok()) out.push_back(path);
+        if (CheckHostFolder(host, path).Ok()) out.push_back({path});
     }
-}
-
-// A NUL would end the path where the system reads it: another folder.
-bool IsFullPath(std::string_view path) {
-    return !path.empty() && path.front() == '/' && path.find('\0') == std::string_view::npos;
 }
 
 // Heroic keeps each game's settings in GamesConfig/<appName>.json:
 // {"<appName>": {"winePrefix": "/home/deck/Games/Heroic/Prefixes/default/Game", ...}}.
-void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::vector<std::string>& out) {
+void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::vector<PrefixCandidate>& out) {
     const std::string folder = HostJoin(configFolder, "GamesConfig");
     for (const std::string& name : ListHostFolder(log.Host(), folder)) {
         if (name.size() < 5 || name.substr(name.size() - 5) != ".json") continue;
@@ -42,9 +39,7 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
         bool tooDeep = false;
         const nlohmann::json settings = ParseSettingsJson(text, tooDeep);
         if (!settings.is_object()) {
-            log.Note(path, PlaceOutcome::Malformed,
-                     tooDeep ? "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels"
-                             : "not Heroic's game settings");
+            log.Note(path, PlaceOutcome::Malformed, RefusedJsonWords(tooDeep, "not Heroic's game settings"));
             continue;
         }
         for (const auto& [game, values] : settings.items()) {
@@ -53,7 +48,7 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
             std::string prefixPath;
             if (prefix == values.end()) continue;
             const JsonPath found = ReadJsonPath(*prefix, prefixPath);
-            if (found == JsonPath::Full) out.push_back(prefixPath);
+            if (found == JsonPath::Full) out.push_back({prefixPath});
             if (found == JsonPath::Malformed) {
                 log.Note(path, PlaceOutcome::Malformed, "a winePrefix that is not a full path");
             }
@@ -62,10 +57,8 @@ void AddHeroicGamePrefixes(PlaceLog& log, const std::string& configFolder, std::
 }
 
 // Lutris keeps each game in a YAML file whose "game" section may name the
-// prefix on a line "  prefix: /home/deck/Games/gog-galaxy". No YAML library
-// is built for Windows, and this one line is all that is needed, so the
-// lines are scanned.
-void AddLutrisGamePrefixes(PlaceLog& log, const std::string& folder, std::vector<std::string>& out) {
+// prefix on a line "  prefix: /home/deck/Games/gog-galaxy".
+void AddLutrisGamePrefixes(PlaceLog& log, const std::string& folder, std::vector<PrefixCandidate>& out) {
     for (const std::string& name : ListHostFolder(log.Host(), folder)) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".yml") continue;
         std::string text;
@@ -74,23 +67,8 @@ void AddLutrisGamePrefixes(PlaceLog& log, const std::string& folder, std::vector
         // Only what stops the search is told; other files are not the game's.
         if (read.outcome == PlaceOutcome::PassedOver) log.Note(path, read);
         if (!read.Ok()) continue;
-        std::size_t start = 0;
-        while (start < text.size()) {
-            std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string_view line(text.data() + start, end - start);
-            start = end + 1;
-            const std::size_t key = line.find_first_not_of(' ');
-            if (key == std::string_view::npos || line.substr(key, 7) != "prefix:") continue;
-            line.remove_prefix(key + 7);
-            while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\r' || line.back() == '\t')) {
-                line.remove_suffix(1);
-            }
-            if (line.size() >= 2 && (line.front() == '\'' || line.front() == '"') && line.back() == line.front()) {
-                line = line.substr(1, line.size() - 2);
-            }
-            if (IsFullPath(line)) out.emplace_back(line);
+        for (const std::string_view prefix : YamlLineValues(text, "prefix", false)) {
+            if (IsFullHostPath(prefix)) out.push_back({std::string(prefix)});
         }
     }
 }
@@ -100,20 +78,20 @@ void AddLutrisGamePrefixes(PlaceLog& log, const std::string& folder, std::vector
 std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host) {
     std::vector<std::string> folders;
     const std::string configHome = host.Variable("XDG_CONFIG_HOME");
-    if (IsFullPath(configHome)) folders.push_back(HostJoin(configHome, "heroic"));
+    if (IsFullHostPath(configHome)) folders.push_back(HostJoin(configHome, "heroic"));
     folders.push_back(HostJoin(host.Home(), ".config/heroic"));
     folders.push_back(HostJoin(host.Home(), ".var/app/com.heroicgameslauncher.hgl/config/heroic"));
     folders.push_back(HostJoin(host.Home(), "Library/Application Support/heroic")); // macOS
     return folders;
 }
 
-std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
+std::vector<PrefixCandidate> WinePrefixCandidates(PlaceLog& log) {
     const HostFileSystem& host = log.Host();
     const std::string home = host.Home();
-    std::vector<std::string> prefixes;
+    std::vector<PrefixCandidate> prefixes;
     const std::string winePrefix = host.Variable("WINEPREFIX");
-    if (IsFullPath(winePrefix)) prefixes.push_back(winePrefix);
-    prefixes.push_back(HostJoin(home, ".wine"));
+    if (IsFullHostPath(winePrefix)) prefixes.push_back({winePrefix});
+    prefixes.push_back({HostJoin(home, ".wine")});
 
     // Heroic: the prefix each game's settings name, and its default folders
     // ~/Games/Heroic/Prefixes/default/<game> (older versions without "default").
@@ -130,6 +108,11 @@ std::vector<std::string> WinePrefixCandidates(PlaceLog& log) {
         AddLutrisGamePrefixes(log, HostJoin(home, folder), prefixes);
     }
     AddSubfolders(host, HostJoin(home, "Games"), prefixes);
+
+    // Bottles, CrossOver and Whisky keep a folder of bottles, each a prefix;
+    // Proton one per game Steam runs, the many last.
+    AddBottlePrefixes(log, prefixes);
+    AddProtonPrefixes(log, prefixes);
     return prefixes;
 }
 

@@ -13,11 +13,22 @@ namespace quarrow {
 // Flatpak's and macOS's, in that order.
 std::vector<std::string> HeroicConfigFolders(const HostFileSystem& host);
 
-// Every prefix that may be one, as host paths, in the order to look:
-// $WINEPREFIX, ~/.wine, then the prefixes Heroic and Lutris keep. Files that
-// name prefixes and cannot be read are noted in log. Duplicates are left in;
-// the caller passes over a prefix seen before.
-std::vector<std::string> WinePrefixCandidates(PlaceLog& log);
+enum class PrefixKind {
+    Wine,   // any other prefix
+    Proton, // steamapps/compatdata/<app>/pfx: one per game Steam runs, most never saw GOG's setup
+};
+
+struct PrefixCandidate {
+    std::string path; // host path
+    PrefixKind kind = PrefixKind::Wine;
+};
+
+// Every prefix that may be one, in the order to look: $WINEPREFIX, ~/.wine,
+// then the prefixes Heroic and Lutris keep, the bottles of Bottles,
+// CrossOver and Whisky, and Proton's. Files that name prefixes and cannot be
+// read are noted in log. Duplicates are left in; the caller passes over a
+// prefix seen before.
+std::vector<PrefixCandidate> WinePrefixCandidates(PlaceLog& log);
 
 // The host path of a Windows path inside prefix: "C:\Games\TR" becomes
 // prefix/dosdevices/c:/Games/TR, which Wine links to the drive's folder.

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ascii_case.h"
+#include "text_lines.h"
 #include "utf8.h"
 
 namespace quarrow {
@@ -148,13 +149,8 @@ RegistryTextResult ReadWineRegistryString(std::string_view text, std::string_vie
     RegistryTextResult result = RegistryTextResult::NoValue;
     bool inKey = false;
     std::size_t lineStart = 0;
-    while (lineStart < text.size()) {
-        std::size_t lineEnd = text.find('\n', lineStart);
-        if (lineEnd == std::string_view::npos) lineEnd = text.size();
-        std::string_view line = text.substr(lineStart, lineEnd - lineStart);
-        lineStart = lineEnd + 1;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-
+    std::string_view line;
+    while (NextLine(text, lineStart, line)) {
         if (!line.empty() && line.front() == '[') {
             const std::optional<std::string> name = KeyName(line);
             inKey = name && EqualsIgnoringAsciiCase(*name, keyPath);

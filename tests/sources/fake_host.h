@@ -47,8 +47,10 @@ public:
         return found == m_variables.end() ? std::string() : found->second;
     }
     std::string Local(const std::string& hostPath) const override { return m_root.Path() + hostPath; }
+    std::string Destination() const override { return m_destination; }
 
     void SetHome(std::string home) { m_home = std::move(home); }
+    void SetDestination(std::string destination) { m_destination = std::move(destination); }
     void SetVariable(const std::string& name, std::string value) { m_variables[name] = std::move(value); }
 
     // Files and folders by host path without the leading "/" ("home/deck/...").
@@ -88,6 +90,7 @@ public:
 private:
     ScratchDir m_root;
     std::string m_home = "/home/deck";
+    std::string m_destination;
     std::map<std::string, std::string> m_variables;
 };
 

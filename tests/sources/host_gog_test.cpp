@@ -46,6 +46,8 @@ std::string SystemReg(const std::string& key, const std::string& values) {
 
 const std::string kGameKey = "Software\\\\GOG.com\\\\Games\\\\1207663463";
 const std::string kGameKey32 = "Software\\\\Wow6432Node\\\\GOG.com\\\\Games\\\\1207663463";
+const std::string kUninstallKey32 =
+    "Software\\\\Wow6432Node\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Uninstall\\\\1207663463_is1";
 
 const GogCase kCases[] = {
     {"HeroicListsTheGame",
@@ -121,6 +123,26 @@ const GogCase kCases[] = {
      {{"WINEPREFIX", "/home/deck/prefix"}},
      "/home/deck/prefix/dosdevices/c:/GOG Games/Über naïve/GAME.GOG",
      {{"/home/deck/prefix/system.reg", PlaceOutcome::Followed}}},
+    // GOG's installer run without the GOG client: only its uninstaller's key.
+    {"PrefixWithOnlyTheUninstallKey",
+     {{"/home/deck/.wine/system.reg",
+       SystemReg(kUninstallKey32, "\"InstallLocation\"=\"C:\\\\GOG Games\\\\Tomb Raider\\\\\"")},
+      {"/home/deck/.wine/drive_c/GOG Games/Tomb Raider/GAME.GOG", "image"}},
+     {{"/home/deck/.wine/dosdevices/c:", "../drive_c"}},
+     {},
+     "/home/deck/.wine/dosdevices/c:/GOG Games/Tomb Raider/GAME.GOG",
+     {{"/home/deck/.wine/system.reg", PlaceOutcome::Followed}}},
+    // The GOG client's key wins over the uninstaller's.
+    {"GogKeyBeforeTheUninstallKey",
+     {{"/home/deck/.wine/system.reg",
+       SystemReg(kUninstallKey32, "\"InstallLocation\"=\"C:\\\\Old\\\\\"") + "[" + kGameKey32 +
+           "] 1\n\"path\"=\"C:\\\\New\"\n"},
+      {"/home/deck/.wine/drive_c/Old/GAME.GOG", "image"},
+      {"/home/deck/.wine/drive_c/New/GAME.GOG", "image"}},
+     {{"/home/deck/.wine/dosdevices/c:", "../drive_c"}},
+     {},
+     "/home/deck/.wine/dosdevices/c:/New/GAME.GOG",
+     {}},
     {"DefaultPrefix32BitKeyAfterAnEmptyValue",
      {{"/home/deck/.wine/system.reg",
        SystemReg(kGameKey, "\"path\"=\"\"") + "[" + kGameKey32 + "] 1\n\"path\"=\"D:\\\\Games\\\\TR\"\n"},

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -15,6 +17,8 @@
 #include "case_name.h"
 #include "fake_host.h"
 #include "host_sources.h"
+#include "launcher_home.h"
+#include "sqlite_query.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -36,6 +40,29 @@ const std::string kPrefix = "/home/deck/prefix";
 const std::string kRegistry = kPrefix + "/system.reg";
 const std::string kLutrisGames = "/home/deck/.local/share/lutris/games/";
 const std::string kUserDirs = "/home/deck/.config/user-dirs.dirs";
+const std::string kPga = "/home/deck/.local/share/lutris/pga.db";
+const std::string kLutrisGog = "/home/deck/Games/gog/";
+const std::string kMinigalaxy = "/home/deck/.config/minigalaxy/config.json";
+const std::string kBottles = "/home/deck/.local/share/bottles/";
+const std::string kCompatdata = "/home/deck/.local/share/Steam/steamapps/compatdata/";
+
+// The game as Lutris unpacks it below ~/Games/gog.
+void PlantGogFolder(FakeHost& host, const std::string& folder) {
+    host.PlantText(folder + "/goggame-1207663463.info", "{}");
+    host.PlantText(folder + "/GAME.GOG", "image");
+}
+
+// A prefix at prefix with the GOG client's entry for the game and its image.
+bool PlantGamePrefix(FakeHost& host, const std::string& prefix) {
+    host.PlantText(prefix + "/system.reg", "WINE REGISTRY Version 2\n\n[Software\\\\GOG.com\\\\Games\\\\1207663463] 1\n"
+                                           "\"path\"=\"C:\\\\GOG Games\\\\TR\"\n");
+    host.PlantText(prefix + "/drive_c/GOG Games/TR/GAME.GOG", "image");
+    return host.Link(prefix + "/dosdevices/c:", "../drive_c");
+}
+
+bool PlantPga(FakeHost& host, const std::string& sql) {
+    return MakeDatabase(host.Local(kPga), sql);
+}
 
 std::string Vdf(const std::vector<std::string>& libraries) {
     std::string text = "\"libraryfolders\"\n{\n";
@@ -240,6 +267,106 @@ const HostileHome kHomes[] = {
      },
      "", {{"/home/deck/Downloads", PlaceOutcome::ImageAbsent, "no setup_*.exe"}}},
 #endif
+    // Lutris's database: passed over by its size, never waited on, and
+    // refused when it is none; its game folders are looked in all the same.
+    {"HugeLutrisDatabase", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kPga, std::uintmax_t{4} << 30);
+         PlantGogFolder(host, kLutrisGog + "tr1");
+         return true;
+     },
+     // Without SQLite the build passes over every pga.db, whatever its size.
+     kLutrisGog + "tr1/GAME.GOG", {{kPga, PlaceOutcome::PassedOver, SqliteAvailable() ? "4.0 GiB" : "SQLite"}}},
+    {"LutrisDatabaseThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kPga); }, "",
+     {{kPga, PlaceOutcome::Unreadable, "a FIFO"}}},
+    {"LutrisDatabaseThatIsNone", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText(kPga, std::string(8192, 'x'));
+         return SqliteAvailable();
+     },
+     "", {{kPga, PlaceOutcome::Malformed, "not Lutris's database"}}},
+    // The games table a view that never ends: the schema is not run.
+    {"LutrisGamesThatAreAnEndlessView", SourceId::Gog,
+     [](FakeHost& host) {
+         return PlantPga(host, "CREATE VIEW games AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) "
+                               "SELECT '/srv' AS directory, 'gog' AS service, '' || i AS service_id, 1 AS installed "
+                               "FROM n;");
+     },
+     "", {{kPga, PlaceOutcome::Malformed}}},
+    {"LutrisDirectoryWithANul", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText("/srv/GAME.GOG", "another file");
+         return PlantPga(host, "CREATE TABLE games (directory TEXT, service TEXT, service_id TEXT, installed INTEGER);"
+                               "INSERT INTO games VALUES (CAST(X'2F737276002F7472' AS TEXT), 'gog', '1207663463', 1);");
+     },
+     "", {{kPga, PlaceOutcome::Malformed}}},
+    // Links among the game folders are not followed out of ~/Games/gog.
+    {"LutrisGameFolderThatLinksOut", SourceId::Gog,
+     [](FakeHost& host) {
+         PlantGogFolder(host, "/srv/tr1");
+         return host.Link(kLutrisGog + "tr1", "../../../../srv/tr1");
+     },
+     "", {}},
+
+    // minigalaxy's settings.
+    {"MinigalaxyConfigNestedWithoutEnd", SourceId::Gog,
+     [](FakeHost& host) {
+         host.PlantText(kMinigalaxy, "{\"install_dir\": " + std::string(100000, '[') + "}");
+         return true;
+     },
+     "", {{kMinigalaxy, PlaceOutcome::Malformed, "nested deeper"}}},
+    {"HugeMinigalaxyConfig", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kMinigalaxy, 64 << 20);
+         return true;
+     },
+     "", {{kMinigalaxy, PlaceOutcome::PassedOver, "64.0 MiB"}}},
+    {"MinigalaxyConfigThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kMinigalaxy); }, "",
+     {{kMinigalaxy, PlaceOutcome::Unreadable, "a FIFO"}}},
+
+    // Bottles: a loop of links, a link out, and its settings file.
+    {"BottleLoop", SourceId::Gog,
+     [](FakeHost& host) {
+         if (!PlantGamePrefix(host, kBottles + "bottles/zz-real")) return false;
+         return host.Link(kBottles + "bottles/loop", ".") && host.Link(kBottles + "bottles/up", "..");
+     },
+     kBottles + "bottles/zz-real/dosdevices/c:/GOG Games/TR/GAME.GOG",
+     {{kBottles + "bottles/loop", PlaceOutcome::PassedOver, "a link"},
+      {kBottles + "bottles/up", PlaceOutcome::PassedOver, "a link"}}},
+    {"BottleThatLinksOut", SourceId::Gog,
+     [](FakeHost& host) {
+         return PlantGamePrefix(host, "/srv/prefix") && host.Link(kBottles + "bottles/out", "../../../../../../srv/prefix");
+     },
+     "", {{kBottles + "bottles/out", PlaceOutcome::PassedOver, "a link"}}},
+    {"BottlesDataThatIsAFifo", SourceId::Gog, [](FakeHost& host) { return Fifo(host, kBottles + "data.yml"); }, "",
+     {{kBottles + "data.yml", PlaceOutcome::Unreadable, "a FIFO"}}},
+    {"HugeBottlesData", SourceId::Gog,
+     [](FakeHost& host) {
+         host.Sparse(kBottles + "data.yml", 2 << 20);
+         return true;
+     },
+     "", {{kBottles + "data.yml", PlaceOutcome::PassedOver, "2.0 MiB"}}},
+
+    // A Deck's fresh Proton prefixes: each system.reg nearly 3 MiB, more of
+    // them than the read budget holds. Only the one where GOG's setup ran is
+    // read, so it is found.
+    {"ManyFreshProtonPrefixes", SourceId::Gog,
+     [](FakeHost& host) {
+         for (int i = 0; i < 40; ++i) {
+             const std::string prefix = kCompatdata + std::to_string(1000 + i) + "/pfx";
+             host.Sparse(prefix + "/system.reg", 2900 * 1024);
+             host.PlantText(prefix + "/drive_c/windows/win.ini", "");
+         }
+         // The game's prefix as large as the others.
+         if (!PlantGamePrefix(host, kCompatdata + "9999/pfx")) return false;
+         const std::string registry = kCompatdata + "9999/pfx/system.reg";
+         std::ifstream in(host.Local(registry), std::ios::binary);
+         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+         host.PlantText(registry, text + std::string(2900 * 1024, '\n'));
+         return true;
+     },
+     kCompatdata + "9999/pfx/dosdevices/c:/GOG Games/TR/GAME.GOG",
+     {{kCompatdata + "1039/pfx", PlaceOutcome::PassedOver, "never ran"}}},
 
     // A relative HOME would be taken from wherever quarrow was started.
     {"RelativeHomeForSteam", SourceId::Steam,

@@ -163,6 +163,55 @@ TEST_F(CommandLineSources, InstallFromTheFoundSources) {
     }
 }
 
+// A GAME.GOG copied by hand beside the destination: status names it, in the
+// text and the JSON of the same shape, and install gog takes it, for --dest
+// and for the current folder alike.
+TEST_F(CommandLineSources, ACopyBesideTheDestinationIsTheGogImage) {
+    PlantTree(m_dir.Path(), {{"GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    const RunResult json = Quarrow({"status", "--json", "--dest", Dest()}, Home());
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const nlohmann::json document = nlohmann::json::parse(json.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << json.out;
+    EXPECT_EQ(document.at("sources")[0].at("path"), m_dir / "GAME.GOG") << json.out;
+    EXPECT_EQ(document.at("sources")[0].at("state"), "ready");
+
+    const RunResult here = Quarrow({"status"}, Dest());
+    ASSERT_EQ(here.exitCode, 0) << here.err;
+    EXPECT_EQ(Lines(here.out).at(0), "GOG    Ready to import  " + (m_dir / "GAME.GOG")) << here.out;
+
+    const RunResult install = Quarrow({"install", "gog", "--dest", Dest()}, Home());
+    EXPECT_EQ(install.exitCode, 0) << install.err;
+    EXPECT_EQ(SnapshotTree(Dest()), kImported);
+}
+
+// Lutris's record of the game in a pga.db that sqlite3 makes, as Lutris's
+// GOG service writes it; the image in the folder it names.
+TEST_F(CommandLineSources, LutrisRecordNamesTheGogImage) {
+    const std::string game = Home() + "/Games/gog/tomb-raider-1";
+    PlantTree(m_dir.Path(), {{"home/Games/gog/tomb-raider-1/GAME.GOG", WrapRawMode1(BuildImage(kDisc))}});
+    std::filesystem::create_directories(Home() + "/.local/share/lutris");
+    const RunResult made = RunProgram(
+        "sqlite3", {Home() + "/.local/share/lutris/pga.db",
+                    "CREATE TABLE games (id INTEGER PRIMARY KEY, name TEXT, slug TEXT, runner TEXT, directory TEXT, "
+                    "installed INTEGER, service TEXT, service_id TEXT); INSERT INTO games (name, slug, runner, "
+                    "directory, installed, service, service_id) VALUES ('Tomb Raider 1', 'tomb-raider-1', 'dosbox', '" +
+                        game + "', 1, 'gog', '1207663463');"},
+        m_dir.Path());
+    if (made.exitCode != 0) GTEST_SKIP() << "no sqlite3 here: " << made.err;
+    const RunResult run = Quarrow({"status", "--json", "--verbose"}, m_dir.Path());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const nlohmann::json document = nlohmann::json::parse(run.out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded()) << run.out;
+    const nlohmann::json& gog = document.at("sources")[0];
+    EXPECT_EQ(gog.at("path"), game + "/GAME.GOG") << run.out;
+    bool followed = false;
+    for (const nlohmann::json& place : gog.at("searched")) {
+        followed = followed || (place.at("place") == Home() + "/.local/share/lutris/pga.db" &&
+                                place.at("outcome") == "read" && place.at("detail") == "the game is in " + game);
+    }
+    EXPECT_TRUE(followed) << run.out;
+}
+
 // The words in any letter case, as status shows them ("GOG", "Steam"), and
 // list reads the found images as verify does.
 TEST_F(CommandLineSources, SourceWordsTakeAnyCaseAndListReadsTheFoundImages) {

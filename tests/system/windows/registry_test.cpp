@@ -79,6 +79,8 @@ private:
         {HKEY_CURRENT_USER, L"Software\\Valve"},
         {HKEY_LOCAL_MACHINE, L"SOFTWARE\\GOG.com"},
         {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\GOG.com"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\1207663463_is1"},
+        {HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\1207663463_is1"},
     };
 
     static void Clean() {
@@ -211,6 +213,59 @@ TEST_F(RegistryTest, GogImagePathWithItsFallback) {
         if (c.fallback) WriteText(HKEY_LOCAL_MACHINE, kGog32Key, L"path", *c.fallback);
         EXPECT_EQ(GetGogImagePath(), c.expected) << c.name;
     }
+}
+
+// Without the GOG client's key, or with no image where it points: the
+// uninstaller's key GOG's installer writes, then Heroic's list in %APPDATA%.
+TEST_F(RegistryTest, GogImageWithoutTheClientsKey) {
+    ScratchDir root("quarrow-gog");
+    const std::string installed = root / "GOG Games\\Tomb Raider";
+    const std::string heroic = root / "Heroic\\Tomb Raider";
+    const std::string appData = root / "AppData";
+    for (const std::string& folder : {installed, heroic, appData + "\\heroic\\gog_store"}) {
+        std::filesystem::create_directories(NativePath(folder));
+    }
+    WriteBytes(installed + "\\GAME.GOG", Bytes{1});
+    WriteBytes(heroic + "\\GAME.GOG", Bytes{2});
+    std::string json = "{\"installed\": [{\"appName\": \"1207663463\", \"install_path\": \"";
+    for (const char c : heroic) json += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    json += "\"}]}";
+    WriteBytes(appData + "\\heroic\\gog_store\\installed.json", Bytes(json.begin(), json.end()));
+    const std::wstring oldAppData = _wgetenv(L"APPDATA") ? _wgetenv(L"APPDATA") : L"";
+    SetEnvironmentVariableW(L"APPDATA", Wide(appData).c_str());
+
+    WriteText(HKEY_LOCAL_MACHINE, kGogKey, L"path", L"C:\\nowhere");
+    WriteText(HKEY_LOCAL_MACHINE,
+              L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\1207663463_is1",
+              L"InstallLocation", Wide(installed) + L"\\");
+    EXPECT_EQ(GetGogImagePath(), Wide(installed) + L"\\GAME.GOG") << "the uninstaller's folder, its separator not doubled";
+    const SourceReport report = MakePlatformSourceFinder()->Find(SourceId::Gog);
+    EXPECT_EQ(report.path, installed + "\\GAME.GOG");
+
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE,
+                   L"SOFTWARE\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\1207663463_is1");
+    EXPECT_EQ(GetGogImagePath(), Wide(heroic) + L"\\GAME.GOG") << "Heroic's list";
+    const SourceReport listed = MakePlatformSourceFinder()->Find(SourceId::Gog);
+    EXPECT_EQ(listed.path, heroic + "\\GAME.GOG");
+    bool notedList = false;
+    for (const SearchedPlace& place : listed.searched) {
+        notedList = notedList || (place.place == appData + "\\heroic\\gog_store\\installed.json" &&
+                                  place.outcome == PlaceOutcome::Followed);
+    }
+    EXPECT_TRUE(notedList);
+
+    std::filesystem::remove(NativePath(heroic + "\\GAME.GOG"));
+    EXPECT_EQ(GetGogImagePath(), L"C:\\nowhere\\GAME.GOG") << "no image anywhere: the client's path";
+
+    // Last, a copy beside the destination, which the command line names.
+    std::filesystem::create_directories(NativePath(root / "dest"));
+    WriteBytes(root / "GAME.GOG", Bytes{3});
+    const SourceReport beside = MakePlatformSourceFinder(root / "dest")->Find(SourceId::Gog);
+    EXPECT_EQ(beside.path, root / "GAME.GOG");
+    ASSERT_GE(beside.searched.size(), 2u);
+    EXPECT_EQ(beside.searched[beside.searched.size() - 2].place, (root / "dest") + "\\GAME.GOG");
+    EXPECT_EQ(beside.searched[beside.searched.size() - 2].outcome, PlaceOutcome::ImageAbsent);
+    SetEnvironmentVariableW(L"APPDATA", oldAppData.empty() ? nullptr : oldAppData.c_str());
 }
 
 TEST_F(RegistryTest, PlatformFinderReportsInUtf8) {
