@@ -136,7 +136,7 @@ SourceReport FindHostGogImage(const HostFileSystem& host) {
         }
         if (LookInPrefix(log, prefixes[i])) return log.Take();
     }
-    LookBesideDestination(log);
+    if (LookBesideDestination(log)) return log.Take();
 #ifndef _WIN32
     // An installer never run, last: it needs innoextract, which a Windows
     // program under Wine cannot start.
