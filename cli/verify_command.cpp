@@ -53,6 +53,7 @@ const char* FaultKey(SectorFault fault) {
     case SectorFault::Address: return "address";
     case SectorFault::Mode: return "mode";
     case SectorFault::Incomplete: return "incomplete";
+    case SectorFault::Unpacked: return "unpacked wrong";
     case SectorFault::Missing: return "missing";
     }
     return nullptr;

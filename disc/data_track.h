@@ -35,6 +35,10 @@ struct DataTrack {
     // The file is an ECM image: the sectors are unpacked as read, their
     // sync, header and codes rebuilt, so the codes prove nothing.
     bool ecmPacked = false;
+    // The file is a CHD image: its hunks are unpacked as read, each held to
+    // its CRC; chdman took out the sync and parity that rebuild, so the
+    // codes are not checked either.
+    bool chdPacked = false;
 };
 
 struct DataTrackSearch {
