@@ -58,6 +58,13 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
                   "(the checksum of the whole stream is checked before anything is written)");
         return false;
     }
+    if (track && track->chdPacked && (track->chdHunkCrcs || track->layout.dataOffset == 0)) {
+        PrintLine(source.path + " is a CHD image: each hunk is checked against its CRC as it is unpacked" +
+                  (track->layout.dataOffset == 0
+                       ? std::string("; its sectors were stored without their codes, so there are none to check")
+                       : std::string("; the sector codes chdman rebuilds prove nothing, so they are not checked")));
+        return false;
+    }
     if (track && HasSectorCodes(track->layout)) return true;
     PrintLine(source.path +
               " is a plain image of 2048-byte sectors, which carry no error codes: importing without checks");
@@ -164,7 +171,7 @@ int RunInstall(const Command& command) {
             PrintLine(std::to_string(tally.unprotected) + " of the sectors read had no codes (zeros in their place) "
                       "and could not be checked.");
         }
-    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked) {
+    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked && !(track->chdPacked && track->chdHunkCrcs)) {
         PrintLine("Written as read, without --verify's checks: " + UncheckedSectors(*track) +
                   " of the image were not checked against their error codes.");
     }

@@ -21,6 +21,10 @@ namespace {
 
 std::string LayoutWords(const VerifyResult& result) {
     if (result.ecmPacked) return "ECM-packed image";
+    if (result.chdPacked) {
+        return result.layout.dataOffset == 0 ? "CHD image of sectors stored without their codes"
+                                             : "CHD image of raw sectors";
+    }
     if (!result.sectorCodes) return "plain 2048-byte sectors";
     std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
                         : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
@@ -251,6 +255,12 @@ std::string Verdict(const VerifyResult& result) {
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     const std::string text = "Image:   " + Shown(image) + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.chdPacked) {
+        const std::string codes = "\nEach hunk of the image is held to its CRC and the whole to the SHA-1 its header\n"
+                                  "keeps; sector codes rebuilt on unpacking prove nothing, so they are not checked.\n";
+        if (!result.chdDamage.empty()) return text + codes + "Damaged: " + result.chdDamage + ".\n";
+        return text + codes + "Every hunk matches its CRC, and the whole its SHA-1.\n";
+    }
     if (result.ecmPacked) {
         const std::string codes = "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
                                   "nothing, so there is nothing to check its sectors by.\n";
@@ -340,6 +350,8 @@ void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& 
         {"sectorCodes", result.sectorCodes},
         {"ecmPacked", result.ecmPacked},
         {"ecmChecksum", !result.ecmPacked ? Json(nullptr) : Json(result.ecmDamage.empty() ? "matches" : "fails")},
+        {"chdPacked", result.chdPacked},
+        {"chdChecksum", !result.chdPacked ? Json(nullptr) : Json(result.chdDamage.empty() ? "matches" : "fails")},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},

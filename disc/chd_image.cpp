@@ -6,6 +6,7 @@
 #include "chd_codecs.h"
 #include "descriptor_text.h"
 #include "native_file.h"
+#include "sector_checking_reader.h"
 #include "sha1.h"
 
 namespace quarrow {
@@ -228,17 +229,15 @@ std::unique_ptr<ByteSource> OpenChdBytes(const std::string& path, std::string& e
     return std::make_unique<ChdBytes>(std::move(image));
 }
 
-std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track) {
+std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track, SectorReading reading) {
     std::string error;
     std::unique_ptr<ChdImage> image = OpenPath(track.path, error);
     if (!image) return nullptr;
+    if (!track.chdHunkCrcs && reading == SectorReading::Checked && track.layout.dataOffset >= 16) {
+        return std::make_unique<SectorCheckingReader>(track.layout, std::make_unique<ChdBytes>(std::move(image)),
+                                                      track.start, track.sectors, std::nullopt);
+    }
     return std::make_unique<ChdReader>(std::move(image), track.start, track.layout, track.sectors);
-}
-
-bool ChdHunksHaveCrcs(const DataTrack& track) {
-    std::string error;
-    const std::unique_ptr<ChdImage> image = OpenPath(track.path, error);
-    return image && image->Header().Compressed();
 }
 
 ChdCheck CheckChdFile(const std::string& path, const std::function<bool()>& stopRequested, std::string& why) {
@@ -258,7 +257,9 @@ ChdCheck CheckChdFile(const std::string& path, const std::function<bool()>& stop
         sha1.Add(hunk, n);
         left -= n;
     }
-    if (sha1.Finish() != header.rawSha1) {
+    // chdman keeps no SHA-1 of an image it stores uncompressed.
+    const bool kept = std::any_of(header.rawSha1.begin(), header.rawSha1.end(), [](unsigned char b) { return b != 0; });
+    if (kept && sha1.Finish() != header.rawSha1) {
         why = "the SHA-1 of the unpacked frames of " + path +
               " does not match the one its header keeps: the image is damaged";
         return ChdCheck::Damaged;
@@ -280,6 +281,7 @@ std::optional<DataTrackSearch> ProbeChd(const ImageProbe& probe) {
         found.path = probe.path;
         found.kind = "CHD image";
         found.chdPacked = true;
+        found.chdHunkCrcs = image->Header().Compressed();
         found.start = start;
         found.layout = *layout;
         found.sectors = track.frames - skipped;

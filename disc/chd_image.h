@@ -80,13 +80,12 @@ enum class ChdCheck { Sound, Damaged, Stopped };
 // Unpacks every hunk, each held to its CRC, and the whole to the SHA-1 of
 // the header; why, naming the hunk and its sectors, where not.
 ChdCheck CheckChdFile(const std::string& path, const std::function<bool()>& stopRequested, std::string& why);
-// Whether its map keeps a CRC of every hunk (a compressed CHD's does), so
-// damage is told as each is read.
-bool ChdHunksHaveCrcs(const DataTrack& track);
 
 // The unpacked frames of the CHD at path; null, with error, on failure.
 std::unique_ptr<ByteSource> OpenChdBytes(const std::string& path, std::string& error);
-std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track);
+// Its data track's reader: each hunk held to its CRC; where the map keeps
+// none, checked reading judges the sectors by their codes, as a raw file's.
+std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track, SectorReading reading);
 
 // FindDataTrack's parser: a CHD (by its magic), its first data track as
 // its track metadata give it.

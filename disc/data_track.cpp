@@ -120,7 +120,7 @@ std::optional<std::uint64_t> TakeNamedFile(DataTrack& track, std::string& error)
 }
 
 std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReading reading) {
-    if (track.chdPacked) return OpenChdReader(track);
+    if (track.chdPacked) return OpenChdReader(track, reading);
     std::FILE* file = OpenTrackFile(track);
     if (file == nullptr) return nullptr;
     if (track.ecmPacked) {

@@ -36,9 +36,12 @@ struct DataTrack {
     // sync, header and codes rebuilt, so the codes prove nothing.
     bool ecmPacked = false;
     // The file is a CHD image: its hunks are unpacked as read, each held to
-    // its CRC; chdman took out the sync and parity that rebuild, so the
-    // codes are not checked either.
+    // its CRC where the map keeps one; chdman took out the sync and parity
+    // that rebuild, so the codes of a compressed one are not checked.
     bool chdPacked = false;
+    // With chdPacked: its map keeps a CRC of every hunk (a compressed CHD's
+    // does); without, chdman stored the sectors as they were, codes and all.
+    bool chdHunkCrcs = false;
 };
 
 struct DataTrackSearch {

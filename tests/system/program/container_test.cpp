@@ -417,7 +417,7 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
         const char* image;
         const char* why;
     };
-    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, raw sectors"},
+    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, CHD image, raw sectors"},
                           Case{"list", "notes.txt", "none of the kinds read"},
                           Case{"verify", "notes.txt", "no disc image; it is none of the kinds read"},
                           Case{"install", "game.cue", "names \"C:\\Rips\\gone.bin\", which is not there"},
