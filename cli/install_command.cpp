@@ -145,8 +145,10 @@ int RunInstall(const Command& command) {
     SectorTotals mended;
     // Checked unless the player asks for the bytes as they are.
     const bool checked = !command.noVerify && CanCheckSectors(found, track);
-    if (checked) {
-        options.checkSectors = true;
+    // A compressed CHD's hunks are held to their CRCs however it is read.
+    const bool hunksChecked = !found.isDisc && track && track->chdPacked && track->chdHunkCrcs;
+    if (checked) options.checkSectors = true;
+    if (checked || hunksChecked) {
         options.sectorFindings = [&mended](const SectorFindings& findings) {
             PrintLine(DescribeSectorFindings(findings));
             if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);

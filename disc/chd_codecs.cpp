@@ -58,7 +58,10 @@ bool UnpackLzma(const unsigned char* packed, std::size_t size, unsigned char* ou
     options.pb = 2;
     lzma_filter filters[2] = {{LZMA_FILTER_LZMA1, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) return false;
+    if (lzma_raw_decoder(&stream, filters) != LZMA_OK) {
+        lzma_end(&stream);
+        return false;
+    }
     stream.next_in = packed;
     stream.avail_in = size;
     stream.next_out = out;

@@ -11,9 +11,10 @@ namespace quarrow {
 namespace {
 
 constexpr unsigned char kMagic[8] = {'M', 'C', 'o', 'm', 'p', 'r', 'H', 'D'};
-// Bounds no CD comes near: a hunk of 1 MiB (chdman's largest), 4 GiB of frames.
+// Bounds no CD comes near: a hunk of 1 MiB (chdman's largest), 1.25 GiB of
+// frames (a 99-minute disc has 1.09 GB), so the map stays a few MiB.
 constexpr std::uint32_t kMaxHunkBytes = 1024 * 1024;
-constexpr std::uint64_t kMaxLogicalBytes = std::uint64_t{1} << 32;
+constexpr std::uint64_t kMaxLogicalBytes = std::uint64_t{5} << 28;
 constexpr std::uint32_t kMaxMetadataEntries = 4096;
 constexpr std::uint32_t kMaxMetadataLength = 64 * 1024;
 

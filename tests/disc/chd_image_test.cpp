@@ -4,7 +4,6 @@
 // or read as damaged, and says where.
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +16,7 @@
 #include "chd_codecs.h"
 #include "chd_format.h"
 #include "chd_image.h"
+#include "chd_writer.h"
 #include "container_image_fixture.h"
 #include "data_track.h"
 #include "scratch_dir.h"
@@ -51,16 +51,10 @@ Disc RawMode1() {
     return {"FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n", WrapRawMode1(ChdGameImage())};
 }
 
-// chdman's cue sheet reader in a scratch folder; the CHD's bytes.
 Bytes MakeChd(const ScratchDir& scratch, const Disc& disc, const std::string& codec) {
-    WriteBytes(scratch / "game.cue", Bytes(disc.sheet.begin(), disc.sheet.end()));
-    WriteBytes(scratch / "game.bin", disc.bin);
-    std::string command = std::string(kChdman) + " createcd -f -i '" + (scratch / "game.cue") + "' -o '" +
-                          (scratch / "game.chd") + "'";
-    if (!codec.empty()) command += " -c " + codec;
-    command += " >/dev/null 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return ReadBytes(scratch / "game.chd");
+    Bytes chd = ChdmanCreateCd(kChdman, scratch.Path(), disc.sheet, disc.bin, codec);
+    EXPECT_FALSE(chd.empty()) << "chdman createcd -c " << codec;
+    return chd;
 }
 
 // The whole track through the reader FindDataTrack gives.
@@ -143,38 +137,11 @@ std::string CodecCaseName(const ::testing::TestParamInfo<std::tuple<DiscCase, co
 INSTANTIATE_TEST_SUITE_P(Cases, ChdCodecs, ::testing::Combine(::testing::ValuesIn(kDiscs), ::testing::ValuesIn(kCodecs)),
                          CodecCaseName);
 
-// Raw deflate, as chdman's CD codecs store each part.
-Bytes Deflate(const Bytes& plain) {
-    z_stream stream{};
-    EXPECT_EQ(deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    Bytes out(plain.size() + 1024);
-    stream.next_in = const_cast<unsigned char*>(plain.data());
-    stream.avail_in = static_cast<uInt>(plain.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
-}
-
 void PutBig(Bytes& bytes, std::size_t at, std::uint64_t value, int size) {
     for (int i = size - 1; i >= 0; --i) {
         bytes[at + static_cast<std::size_t>(i)] = static_cast<unsigned char>(value);
         value >>= 8;
     }
-}
-
-// A cdzl hunk of the given sector bytes and zero subcode.
-Bytes CdzlHunk(std::size_t frames, const Bytes& sectors) {
-    const Bytes base = Deflate(sectors);
-    const Bytes sub = Deflate(Bytes(frames * kChdSubcodeBytes, 0));
-    Bytes hunk((frames + 7) / 8, 0);
-    hunk.push_back(static_cast<unsigned char>(base.size() >> 8));
-    hunk.push_back(static_cast<unsigned char>(base.size()));
-    hunk.insert(hunk.end(), base.begin(), base.end());
-    hunk.insert(hunk.end(), sub.begin(), sub.end());
-    return hunk;
 }
 
 struct Spoilt {
@@ -200,14 +167,6 @@ std::vector<ChdHunk> MapOf(const Bytes& chd) {
     std::optional<std::vector<ChdHunk>> map = ReadChdMap(bytes, HeaderOf(chd), error);
     EXPECT_TRUE(map) << error;
     return map.value_or(std::vector<ChdHunk>{});
-}
-
-// Hunk 1 replaced, in its own stored bytes, by one that unpacks from sectors.
-void ReplaceHunk1(Bytes& chd, const Bytes& sectors) {
-    const ChdHunk hunk = MapOf(chd).at(1);
-    const Bytes replacement = CdzlHunk(HeaderOf(chd).hunkBytes / kChdFrameSize, sectors);
-    ASSERT_LE(replacement.size(), hunk.length);
-    std::copy(replacement.begin(), replacement.end(), chd.begin() + static_cast<std::ptrdiff_t>(hunk.offset));
 }
 
 const Spoilt kSpoilt[] = {
@@ -242,10 +201,10 @@ const Spoilt kSpoilt[] = {
      },
      nullptr, "more than the"},
     {"HunkExpandsBeyondItsSize", "cdzl",
-     [](Bytes& chd) { ReplaceHunk1(chd, Bytes(HeaderOf(chd).hunkBytes / kChdFrameSize * kChdSectorBytes + 5000, 0)); },
+     [](Bytes& chd) { ASSERT_TRUE(ReplaceCdzlHunk(chd, 1, 5000)); },
      nullptr, "do not unpack to the hunk's size"},
     {"CrcDoesNotMatch", "cdzl",
-     [](Bytes& chd) { ReplaceHunk1(chd, Bytes(HeaderOf(chd).hunkBytes / kChdFrameSize * kChdSectorBytes, 0)); },
+     [](Bytes& chd) { ASSERT_TRUE(ReplaceCdzlHunk(chd, 1)); },
      nullptr, "hunk 1 (frames 8 to 15) does not match its CRC"},
 };
 
