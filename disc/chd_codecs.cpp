@@ -250,6 +250,17 @@ bool ChdCodecsAvailable() {
 #endif
 }
 
+std::string ChdUnreadHere() {
+    const std::string instead =
+        "'chdman extractcd -i game.chd -o game.cue' (from MAME's tools) turns it into a cue sheet that this one reads";
+#ifdef _WIN32
+    return "the Windows programs do not read compressed CHD images; the Linux and macOS programs do, or " + instead;
+#else
+    return "this build was made without liblzma, libFLAC and libzstd, so it does not read compressed CHD images; " +
+           instead;
+#endif
+}
+
 bool IsChdCdCodec(std::uint32_t tag) {
     return tag == kCdlz || tag == kCdzl || tag == kCdzs || tag == kCdfl;
 }

@@ -15,6 +15,8 @@ namespace quarrow {
 
 // Whether this build reads CHD hunks: it was built with the four libraries.
 bool ChdCodecsAvailable();
+// Where it does not: why, and what the player can do instead.
+std::string ChdUnreadHere();
 
 // What the codec tag names, for messages: "cdlz (LZMA)".
 std::string ChdCodecName(std::uint32_t tag);

@@ -83,8 +83,7 @@ std::unique_ptr<ChdImage> ChdImage::Open(std::unique_ptr<ByteSource> file, std::
         }
     }
     if (header->Compressed() && !ChdCodecsAvailable()) {
-        error = "this build of the program does not unpack CHD images; the Linux and macOS programs read them, "
-                "or 'chdman extractcd -i game.chd -o game.cue' turns one into a cue sheet that this one reads";
+        error = ChdUnreadHere();
         return nullptr;
     }
     std::optional<std::vector<ChdHunk>> hunks = ReadChdMap(*file, *header, error);

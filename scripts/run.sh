@@ -3,8 +3,10 @@
 # given arguments, e.g.
 #   cd ~/Games/Velmarc && ~/src/quarrow/scripts/run.sh install gog
 # On a bare Debian or Ubuntu it first installs what the build needs (cmake,
-# g++, ninja, nlohmann-json's and zlib's headers), only what is missing; elsewhere it
-# names the packages to install. Build messages go to stderr, so the
+# g++, ninja, nlohmann-json's and zlib's headers, and for CHD images
+# liblzma's, libFLAC's and libzstd's), only what is missing; elsewhere it
+# names the packages to install (CHD's are optional there: the program
+# builds without them and says it does not read CHD images). Build messages go to stderr, so the
 # program's own output (status --json) stays clean. Written for bash 3.2
 # as well, macOS's own: no associative arrays.
 set -euo pipefail
@@ -40,6 +42,16 @@ have_zlib_headers() {
   return 1
 }
 
+# The headers of CHD's codecs; a configured tree has looked for them.
+have_header() {
+  [ -f "$build/build.ninja" ] && return 0
+  local dir
+  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
+    [ -f "$dir/$1" ] && return 0
+  done
+  return 1
+}
+
 # cmake_minimum_required of the project.
 cmake_new_enough() {
   local version
@@ -58,6 +70,9 @@ describe() {
     ninja) echo "ninja" ;;
     json) echo "nlohmann-json's headers (3.x)" ;;
     zlib) echo "zlib's headers" ;;
+    lzma) echo "liblzma's headers" ;;
+    flac) echo "libFLAC's headers" ;;
+    zstd) echo "libzstd's headers" ;;
   esac
 }
 package_of() {
@@ -75,16 +90,34 @@ package_of() {
     apt:zlib) echo zlib1g-dev ;;
     pacman:zlib) echo zlib ;;
     dnf:zlib | zypper:zlib) echo zlib-devel ;;
+    apt:lzma) echo liblzma-dev ;;
+    pacman:lzma | brew:lzma) echo xz ;;
+    dnf:lzma | zypper:lzma) echo xz-devel ;;
+    apt:flac) echo libflac-dev ;;
+    pacman:flac | brew:flac) echo flac ;;
+    dnf:flac | zypper:flac) echo flac-devel ;;
+    apt:zstd) echo libzstd-dev ;;
+    pacman:zstd | brew:zstd) echo zstd ;;
+    dnf:zstd | zypper:zstd) echo libzstd-devel ;;
   esac
 }
 
-# What is missing: cmake compiler ninja json zlib.
+# What is missing: cmake compiler ninja json zlib; and CHD's lzma flac zstd.
 missing=()
 have cmake || missing+=(cmake)
 have_compiler || missing+=(compiler)
 have ninja || missing+=(ninja)
 have_json_headers || missing+=(json)
 have_zlib_headers || missing+=(zlib)
+chd_missing() {
+  have_header lzma.h || echo lzma
+  have_header FLAC/stream_decoder.h || echo flac
+  have_header zstd.h || echo zstd
+}
+# Installed with the rest on Debian and Ubuntu; elsewhere only named.
+if have apt-get && have dpkg-query; then
+  for m in $(chd_missing); do missing+=("$m"); done
+fi
 
 if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
   packages=()
@@ -126,7 +159,7 @@ if [ ${#missing[@]} -gt 0 ] && have apt-get && have dpkg-query; then
   have_compiler || missing+=(compiler)
   have ninja || missing+=(ninja)
   have_json_headers || missing+=(json)
-have_zlib_headers || missing+=(zlib)
+  have_zlib_headers || missing+=(zlib)
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -161,6 +194,13 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
   [ -z "$note" ] || say "$note"
   exit 1
+fi
+
+chd_lacking=$(chd_missing | tr '\n' ' ')
+if [ -n "$chd_lacking" ]; then
+  named=""
+  for m in $chd_lacking; do named="${named:+$named, }$(describe "$m")"; done
+  say "without $named this build does not read CHD images (install them and delete $build to add it)"
 fi
 
 if ! cmake_new_enough; then

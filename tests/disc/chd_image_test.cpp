@@ -250,6 +250,27 @@ TEST(ChdSha1, AFrameChangedWhereNoCrcTellsFailsTheWholeImagesSha1) {
     EXPECT_NE(why.find("SHA-1"), std::string::npos) << why;
 }
 
+// A compressed CHD where this build has no codecs (the Windows ones) is
+// refused at its header, with the way to a cue sheet.
+TEST(ChdCodecsMissing, AreToldWithChdmanExtractcd) {
+    Bytes header(kChdHeaderSize, 0);
+    std::memcpy(header.data(), "MComprHD", 8);
+    PutBig(header, 8, kChdHeaderSize, 4);
+    PutBig(header, 12, 5, 4);
+    PutBig(header, 16, ChdTag("cdlz"), 4);
+    PutBig(header, 32, 10 * 8 * kChdFrameSize, 8);
+    PutBig(header, 40, kChdHeaderSize, 8);
+    PutBig(header, 56, 8 * kChdFrameSize, 4);
+    PutBig(header, 60, kChdFrameSize, 4);
+    ScratchDir scratch("quarrow-chd");
+    WriteBytes(scratch / "game.chd", header);
+    const DataTrackSearch search = FindDataTrack(scratch / "game.chd");
+    ASSERT_FALSE(search.track);
+    const bool told = search.error.find("chdman extractcd -i game.chd -o game.cue") != std::string::npos;
+    EXPECT_EQ(told, !ChdCodecsAvailable()) << search.error;
+    EXPECT_NE(search.error.find("is a CHD image, but"), std::string::npos) << search.error;
+}
+
 TEST(ChdCrc16, IsCcittFromAllOnes) {
     const unsigned char check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     EXPECT_EQ(ChdCrc16(check, sizeof check), 0x29B1);
