@@ -1,10 +1,11 @@
 # CHD images are unpacked by the system's liblzma, libFLAC and libzstd
 # (zlib is there already). Optional: without them the program still builds
 # and says it does not read CHD images. The Windows builds go without:
-# mingw-w64 has none of them. The static Linux build links them in.
+# mingw-w64 has none of them; so does the arm64 cross build, whose
+# sysroot holds zlib alone. The static Linux build links them in.
 option(QUARROW_CHD "Read CHD images with the system's liblzma, libFLAC and libzstd" ON)
 set(QUARROW_CHD_FOUND OFF)
-if(QUARROW_CHD AND NOT WIN32)
+if(QUARROW_CHD AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
   find_path(QUARROW_LZMA_INCLUDE lzma.h)
   find_path(QUARROW_FLAC_INCLUDE FLAC/stream_decoder.h)
   find_path(QUARROW_ZSTD_INCLUDE zstd.h)
@@ -37,8 +38,10 @@ if(QUARROW_CHD AND NOT WIN32)
 endif()
 if(QUARROW_CHD_FOUND)
   message(STATUS "CHD images: read (liblzma, libFLAC, libzstd)")
-elseif(WIN32)
-  message(STATUS "CHD images: not read by the Windows programs")
+elseif(NOT QUARROW_CHD)
+  message(STATUS "CHD images: left out (QUARROW_CHD=OFF)")
+elseif(WIN32 OR CMAKE_CROSSCOMPILING)
+  message(STATUS "CHD images: not read by this cross build")
 else()
   message(STATUS "CHD images: not read (install liblzma-dev, libflac-dev and libzstd-dev)")
 endif()

@@ -68,6 +68,15 @@ check_deb() {
     *) fail "it does not depend on libstdc++6: its quarrow carries its own C++ runtime" ;;
   esac
 
+  # It reads CHD images through the system's codec libraries.
+  local lib
+  for lib in liblzma5 libflac libzstd1; do
+    case "$depends" in
+      *"$lib"*) ;;
+      *) fail "it does not depend on $lib: its quarrow does not read CHD images" ;;
+    esac
+  done
+
   # A scratch root with this system's package database: dpkg checks the
   # dependencies against it and installs as it would into /.
   rm -rf "$root"
