@@ -22,27 +22,6 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have_compiler() { have c++ || have g++ || have clang++; }
 
 # The headers where CMake looks by default; a configured tree has found them.
-have_json_headers() {
-  [ -f "$build/build.ninja" ] && return 0
-  local dir
-  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
-    [ -f "$dir/nlohmann/json.hpp" ] && return 0
-  done
-  return 1
-}
-
-# zlib's header, the same way; macOS has it in its own SDK.
-have_zlib_headers() {
-  [ -f "$build/build.ninja" ] && return 0
-  [ "$(uname -s)" = Darwin ] && return 0
-  local dir
-  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
-    [ -f "$dir/zlib.h" ] && return 0
-  done
-  return 1
-}
-
-# The headers of CHD's codecs; a configured tree has looked for them.
 have_header() {
   [ -f "$build/build.ninja" ] && return 0
   local dir
@@ -50,6 +29,13 @@ have_header() {
     [ -f "$dir/$1" ] && return 0
   done
   return 1
+}
+
+have_json_headers() { have_header nlohmann/json.hpp; }
+
+# zlib's header, the same way; macOS has it in its own SDK.
+have_zlib_headers() {
+  [ "$(uname -s)" = Darwin ] || have_header zlib.h
 }
 
 # cmake_minimum_required of the project.

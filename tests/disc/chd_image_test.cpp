@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +87,14 @@ const DiscCase kDiscs[] = {
                      WrapRawMode2Form1(ChdGameImage())};
      }},
     // A second track of audio after the data, and frames that pad the
-    // data track to chdman's multiple of 4.
+    // data track to chdman's multiple of 4; the audio ends in silence, whose
+    // hunks repeat and are stored as references to the first.
     {"DataThenAudio",
      [] {
          Bytes bin = WrapRawMode1(ChdGameImage());
          bin.resize(bin.size() - 3 * kRawSectorSize); // an odd count of sectors
          const std::size_t dataBytes = bin.size();
-         const Bytes audio = AudioSectors(30);
+         const Bytes audio = Join({AudioSectors(30), Bytes(std::size_t{80} * kRawSectorSize, 0)});
          bin.insert(bin.end(), audio.begin(), audio.end());
          const std::size_t sectors = dataBytes / kRawSectorSize;
          char msf[64];
@@ -104,6 +106,21 @@ const DiscCase kDiscs[] = {
 };
 
 const char* const kCodecs[] = {"cdlz", "cdzl", "cdfl", "none", ""};
+
+ChdHeader HeaderOf(const Bytes& chd) {
+    std::string error;
+    const std::optional<ChdHeader> header = ParseChdHeader(chd.data(), chd.size(), chd.size(), error);
+    EXPECT_TRUE(header) << error;
+    return header.value_or(ChdHeader{});
+}
+
+std::vector<ChdHunk> MapOf(const Bytes& chd) {
+    MemoryByteSource bytes(chd.data(), chd.size());
+    std::string error;
+    std::optional<std::vector<ChdHunk>> map = ReadChdMap(bytes, HeaderOf(chd), error);
+    EXPECT_TRUE(map) << error;
+    return map.value_or(std::vector<ChdHunk>{});
+}
 
 class ChdCodecs : public ::testing::TestWithParam<std::tuple<DiscCase, const char*>> {};
 
@@ -125,8 +142,14 @@ TEST_P(ChdCodecs, ReadTheUserDataOfTheirCueSheet) {
     ASSERT_TRUE(search.track);
     EXPECT_TRUE(search.track->chdPacked);
     EXPECT_EQ(search.track->chdHunkCrcs, std::string(codec) != "none");
+    // Every hunk, references and audio among them, unpacks to the SHA-1.
     std::string why;
     EXPECT_EQ(CheckChdFile(scratch / "game.chd", {}, why), ChdCheck::Sound) << why;
+    if (std::string(disc.name) == "DataThenAudio" && std::string(codec) != "none") {
+        const Bytes chd = ReadBytes(scratch / "game.chd");
+        const std::vector<ChdHunk> map = MapOf(chd);
+        EXPECT_TRUE(std::any_of(map.begin(), map.end(), [](const ChdHunk& h) { return h.kind == ChdHunkKind::Self; }));
+    }
 }
 
 std::string CodecCaseName(const ::testing::TestParamInfo<std::tuple<DiscCase, const char*>>& info) {
@@ -153,21 +176,6 @@ struct Spoilt {
     const char* probeError;
     const char* hunkError;
 };
-
-ChdHeader HeaderOf(const Bytes& chd) {
-    std::string error;
-    const std::optional<ChdHeader> header = ParseChdHeader(chd.data(), chd.size(), chd.size(), error);
-    EXPECT_TRUE(header) << error;
-    return header.value_or(ChdHeader{});
-}
-
-std::vector<ChdHunk> MapOf(const Bytes& chd) {
-    MemoryByteSource bytes(chd.data(), chd.size());
-    std::string error;
-    std::optional<std::vector<ChdHunk>> map = ReadChdMap(bytes, HeaderOf(chd), error);
-    EXPECT_TRUE(map) << error;
-    return map.value_or(std::vector<ChdHunk>{});
-}
 
 const Spoilt kSpoilt[] = {
     {"VersionFour", "cdzl", [](Bytes& chd) { PutBig(chd, 12, 4, 4); }, "CHD of version 4", nullptr},

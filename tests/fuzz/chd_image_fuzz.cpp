@@ -95,13 +95,7 @@ bool WriteSeeds(const std::string& folder) {
     std::filesystem::create_directories(folder);
     std::vector<test::Bytes> seeds = {HandMadeChd()};
     ChdmanSeeds(folder, seeds);
-    int n = 0;
-    for (const test::Bytes& seed : seeds) {
-        std::ofstream out(folder + "/seed" + std::to_string(n++), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-        if (!out) return false;
-    }
-    return true;
+    return quarrow::fuzz::WriteSeedFiles(folder, seeds);
 }
 
 } // namespace
