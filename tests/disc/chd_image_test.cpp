@@ -246,6 +246,33 @@ TEST_P(SpoiltChds, AreRefusedOrReadDamagedWithTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SpoiltChds, ::testing::ValuesIn(kSpoilt), CaseName());
 
+// chdman keeps no CRC of an uncompressed CHD's hunks, nor a SHA-1: the
+// sectors' own codes are what tell a spoilt one, as in a raw file.
+TEST(ChdUncompressed, ASpoiltSectorIsDamagedByItsCodes) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    ScratchDir scratch("quarrow-chd");
+    Bytes chd = MakeChd(scratch, RawMode1(), "none");
+    const ChdHunk hunk = MapOf(chd).at(3); // frames 24 to 31
+    std::fill_n(chd.begin() + static_cast<std::ptrdiff_t>(hunk.offset + 2 * kChdFrameSize + 100), 600, 0x55);
+    WriteBytes(scratch / "game.chd", chd);
+    SectorChecks checks;
+    ReadTrack(scratch / "game.chd", SectorReading::Checked, &checks);
+    EXPECT_EQ(checks.damaged, 1u);
+    EXPECT_EQ(checks.firstDamaged, 26u);
+    EXPECT_EQ(checks.firstFault, SectorFault::Codes);
+}
+
+// The older track metadata (CHTR, without the pregap) tells the same track.
+TEST(ChdMetadata, OlderTrackEntriesReadTheSame) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    ScratchDir scratch("quarrow-chd");
+    Bytes chd = MakeChd(scratch, RawMode1(), "cdzl");
+    const Bytes fromSheet = ReadTrack(scratch / "game.cue", SectorReading::AsTheyAre);
+    PutBig(chd, HeaderOf(chd).metaOffset, ChdTag("CHTR"), 4);
+    WriteBytes(scratch / "game.chd", chd);
+    EXPECT_TRUE(ReadTrack(scratch / "game.chd", SectorReading::Checked) == fromSheet);
+}
+
 TEST(ChdSha1, AFrameChangedWhereNoCrcTellsFailsTheWholeImagesSha1) {
     if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
     ScratchDir scratch("quarrow-chd");
