@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "chd_image.h"
 #include "command_output.h"
 #include "data_track.h"
 #include "image_track.h"
@@ -58,11 +59,13 @@ bool CanCheckSectors(const InstallSource& source, const std::optional<DataTrack>
                   "(the checksum of the whole stream is checked before anything is written)");
         return false;
     }
-    if (track && track->chdPacked && (track->chdHunkCrcs || track->layout.dataOffset == 0)) {
-        PrintLine(source.path + " is a CHD image: each hunk is checked against its CRC as it is unpacked" +
-                  (track->layout.dataOffset == 0
-                       ? std::string("; its sectors were stored without their codes, so there are none to check")
-                       : std::string("; the sector codes chdman rebuilds prove nothing, so they are not checked")));
+    if (track && track->chdPacked && !ChdSectorsJudgedByCodes(*track)) {
+        const std::string hunks = track->chdHunkCrcs ? "each hunk is checked against its CRC as it is unpacked"
+                                                     : "chdman kept no CRC of its hunks";
+        const std::string codes = track->layout.dataOffset < 16
+                                      ? "its sectors were stored without their codes, so there are none to check"
+                                      : "the sector codes chdman rebuilds prove nothing, so they are not checked";
+        PrintLine(source.path + " is a CHD image: " + hunks + "; " + codes);
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;
@@ -173,7 +176,8 @@ int RunInstall(const Command& command) {
             PrintLine(std::to_string(tally.unprotected) + " of the sectors read had no codes (zeros in their place) "
                       "and could not be checked.");
         }
-    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked && !(track->chdPacked && track->chdHunkCrcs)) {
+    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked &&
+               (!track->chdPacked || ChdSectorsJudgedByCodes(*track))) {
         PrintLine("Written as read, without --verify's checks: " + UncheckedSectors(*track) +
                   " of the image were not checked against their error codes.");
     }

@@ -255,6 +255,10 @@ std::string Verdict(const VerifyResult& result) {
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     const std::string text = "Image:   " + Shown(image) + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.chdPacked && !result.chdHunkCrcs) {
+        return text + "\nchdman keeps no CRC or SHA-1 of a CHD it stores uncompressed, and its sectors were\n"
+                      "stored without their codes: there is nothing to check them by.\n";
+    }
     if (result.chdPacked) {
         const std::string codes = "\nEach hunk of the image is held to its CRC and the whole to the SHA-1 its header\n"
                                   "keeps; sector codes rebuilt on unpacking prove nothing, so they are not checked.\n";
@@ -351,7 +355,7 @@ void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& 
         {"ecmPacked", result.ecmPacked},
         {"ecmChecksum", !result.ecmPacked ? Json(nullptr) : Json(result.ecmDamage.empty() ? "matches" : "fails")},
         {"chdPacked", result.chdPacked},
-        {"chdChecksum", !result.chdPacked ? Json(nullptr) : Json(result.chdDamage.empty() ? "matches" : "fails")},
+        {"chdChecksum", !result.chdHunkCrcs ? Json(nullptr) : Json(result.chdDamage.empty() ? "matches" : "fails")},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},

@@ -228,11 +228,15 @@ std::unique_ptr<ByteSource> OpenChdBytes(const std::string& path, std::string& e
     return std::make_unique<ChdBytes>(std::move(image));
 }
 
+bool ChdSectorsJudgedByCodes(const DataTrack& track) {
+    return track.chdPacked && !track.chdHunkCrcs && track.layout.dataOffset >= 16;
+}
+
 std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track, SectorReading reading) {
     std::string error;
     std::unique_ptr<ChdImage> image = OpenPath(track.path, error);
     if (!image) return nullptr;
-    if (!track.chdHunkCrcs && reading == SectorReading::Checked && track.layout.dataOffset >= 16) {
+    if (reading == SectorReading::Checked && ChdSectorsJudgedByCodes(track)) {
         return std::make_unique<SectorCheckingReader>(track.layout, std::make_unique<ChdBytes>(std::move(image)),
                                                       track.start, track.sectors, std::nullopt);
     }

@@ -83,6 +83,11 @@ ChdCheck CheckChdFile(const std::string& path, const std::function<bool()>& stop
 
 // The unpacked frames of the CHD at path; null, with error, on failure.
 std::unique_ptr<ByteSource> OpenChdBytes(const std::string& path, std::string& error);
+// Whether the track's sectors are judged by their own codes, as a raw
+// file's: an uncompressed CHD (no CRCs) of raw sectors, whose codes chdman
+// kept as they were. A compressed one's were rebuilt, a cooked one has none.
+bool ChdSectorsJudgedByCodes(const DataTrack& track);
+
 // Its data track's reader: each hunk held to its CRC; where the map keeps
 // none, checked reading judges the sectors by their codes, as a raw file's.
 std::unique_ptr<FileReader> OpenChdReader(const DataTrack& track, SectorReading reading);

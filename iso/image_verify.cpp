@@ -312,7 +312,8 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     // ECM dropped the codes; the ones rebuilt on reading prove nothing.
     result.ecmPacked = track.ecmPacked;
     if (HasSectorCodes(result.layout)) result.mode = SectorModeOf(result.layout);
-    result.chdPacked = track.chdPacked && track.chdHunkCrcs;
+    result.chdPacked = track.chdPacked && !ChdSectorsJudgedByCodes(track);
+    result.chdHunkCrcs = track.chdHunkCrcs;
     if (result.chdPacked) {
         // Its codes, where it has them, were rebuilt where chdman took them
         // out: the hunks' CRCs and the SHA-1 are what tell damage.
