@@ -37,6 +37,8 @@ std::string LayoutWords(const VerifyResult& result) {
 const char* LayoutKey(const VerifyResult& result) {
     // An ECM image's sectors carry no codes of their own, but are laid out all the same.
     if (!HasSectorCodes(result.layout)) return "plain";
+    // A CHD's cooked sectors sit alone in frames of 2448 bytes.
+    if (result.chdPacked && result.layout.dataOffset < 16) return "plain";
     return result.mode == SectorMode::Mode1 ? "rawMode1" : "rawMode2Form1";
 }
 
@@ -260,8 +262,10 @@ std::string VerifyText(const std::string& image, const VerifyResult& result) {
                       "stored without their codes: there is nothing to check them by.\n";
     }
     if (result.chdPacked) {
-        const std::string codes = "\nEach hunk of the image is held to its CRC and the whole to the SHA-1 its header\n"
-                                  "keeps; sector codes rebuilt on unpacking prove nothing, so they are not checked.\n";
+        const std::string codes =
+            std::string("\nEach hunk of the image is held to its CRC and the whole to the SHA-1 its header\n") +
+            (result.layout.dataOffset < 16 ? "keeps; its sectors were stored without their codes.\n"
+                                           : "keeps; sector codes rebuilt on unpacking prove nothing, so they are not checked.\n");
         if (!result.chdDamage.empty()) return text + codes + "Damaged: " + result.chdDamage + ".\n";
         return text + codes + "Every hunk matches its CRC, and the whole its SHA-1.\n";
     }

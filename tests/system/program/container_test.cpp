@@ -529,6 +529,30 @@ TEST(ChdContainer, InstallListAndVerifyReadItAsTheirCueSheet) {
     }
 }
 
+// A CHD of 2048-byte sectors, compressed or not, says its sectors carry no
+// codes, and imports all the same.
+TEST(ChdContainer, ACookedOneSaysItsSectorsWereStoredWithoutCodes) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    for (const char* codec : {"", "none"}) {
+        SCOPED_TRACE(*codec == '\0' ? "default codecs" : codec);
+        ScratchDir scratch("quarrow-chd");
+        const std::string sheet = "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+        // Zeros behind the volume: chdman cannot read back its map of fewer than 80 frames.
+        const Bytes padded = Join(Plain(), Bytes(std::size_t{100} * kSector, 0));
+        ASSERT_FALSE(ChdmanCreateCd(QUARROW_CHDMAN, scratch.Path(), sheet, padded, codec).empty());
+        const RunResult install = Quarrow({"install", "game.chd", "--dest", "dest"}, scratch.Path());
+        EXPECT_EQ(install.exitCode, 0) << install.err;
+        EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        EXPECT_NE(install.out.find("its sectors were stored without their codes"), std::string::npos) << install.out;
+        const RunResult verify = Quarrow({"verify", "--json", "game.chd"}, scratch.Path());
+        EXPECT_EQ(verify.exitCode, 0) << verify.out;
+        EXPECT_NE(verify.out.find("\"layout\": \"plain\""), std::string::npos) << verify.out;
+        EXPECT_NE(verify.out.find(*codec == '\0' ? "\"chdChecksum\": \"matches\"" : "\"chdChecksum\": null"),
+                  std::string::npos)
+            << verify.out;
+    }
+}
+
 // A hunk of INTRO.AVI's that unpacks cleanly to other bytes: only its CRC
 // tells. The import names the damaged sector and puts no wrong file in
 // place; verify names the hunk.
