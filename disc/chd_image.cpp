@@ -279,7 +279,8 @@ std::optional<DataTrackSearch> ProbeChd(const ImageProbe& probe) {
         const std::uint32_t skipped = track.pregapStored ? track.pregap : 0;
         const std::uint64_t start = (track.firstFrame + skipped) * kChdFrameSize;
         const std::optional<SectorLayout> layout = LayoutOfTrack(track, *image, start);
-        if (!layout) continue;
+        // A track of no sectors past its pregap holds no data to read.
+        if (!layout || track.frames <= skipped) continue;
         DataTrack found;
         found.path = probe.path;
         found.kind = "CHD image";
