@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
-#                      [--formats-only] [--formats "nrg mds ecm"] [--seed N] [--settle SECONDS]
+#                      [--formats-only] [--formats "nrg mds ecm"] [--chd-only] [--seed N] [--settle SECONDS]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
@@ -27,6 +27,10 @@
 #   B  files_copy_baseline with that sector size and start (for ECM, on the
 #      unpacked GAME.GOG): the user data of each file of DATA and FMV to a
 #      file of its own, from a list isoinfo makes of the mastered image
+# CHD (where chdman is installed): GAME.GOG's cue sheet made a CHD by
+# chdman createcd with its default codecs, against unpacking it first
+#   A  quarrow install game.chd --dest FRESH_FOLDER      (target 1.50)
+#   B  chdman extractcd -i game.chd -o out.cue, then quarrow install out.cue --dest FRESH_FOLDER
 # and first, what writing the tree's files costs over writing one file:
 #   A  files_copy_baseline GAME.GOG
 #   B  raw_copy_baseline GAME.GOG
@@ -51,6 +55,7 @@
 # --status-only makes the image and times the status alone.
 # --formats-only makes the image and times the containers alone; --formats
 # "raw nrg ecm" times only those (of raw cue ccd subchannel header nrg mds ecm).
+# --chd-only makes the image and times the CHD pair alone.
 # --settle 2.5 waits that long before each pair: on a virtual machine whose
 # kernel reports freed memory to its host (free page reporting, about 2 s
 # after the first large free), the run that next takes that memory stalls on
@@ -68,6 +73,7 @@ image_part=1
 import_part=1
 checks_part=1
 formats_part=1
+chd_part=1
 formats="raw cue ccd subchannel header nrg mds ecm"
 folder_part=1
 status_part=1
@@ -78,11 +84,12 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; micro=0; shift ;;
-    --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
-    --status-only) import_part=0; checks_part=0; folder_part=0; formats_part=0; micro=0; shift ;;
+    --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
+    --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
+    --status-only) import_part=0; checks_part=0; folder_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
     --formats) formats=$2; shift 2 ;;
-    --formats-only) import_part=0; checks_part=0; folder_part=0; status_part=0; micro=0; shift ;;
+    --formats-only) import_part=0; checks_part=0; folder_part=0; status_part=0; chd_part=0; micro=0; shift ;;
+    --chd-only) import_part=0; checks_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -411,6 +418,36 @@ if [ "$image_part" = 1 ]; then
       summarize "$format" "$title" "quarrow install" "files_baseline" "$plain_bytes" "$target"
     done
     rm -rf "$work/formats"
+  fi
+fi
+
+if [ "$image_part" = 1 ] && [ "$chd_part" = 1 ]; then
+  if ! command -v chdman >/dev/null; then
+    echo "== CHD: chdman is not installed (mame-tools); skipped"
+  else
+    printf 'FILE "GAME.GOG" BINARY\r\n  TRACK 01 MODE1/2352\r\n    INDEX 01 00:00:00\r\n' >"$work/game.cue"
+    chdman createcd -f -i "$work/game.cue" -o "$work/game.chd" >/dev/null 2>&1
+    echo "CHD: $(stat -c %s "$work/game.chd") bytes ($(chdman info -i "$work/game.chd" | sed -n 's/^Compression: *//p'))"
+    run_chd_a() {
+      fresh "$work/dest"
+      timed "$1" "$quarrow" install "$work/game.chd" --dest "$work/dest"
+    }
+    run_chd_b() {
+      fresh "$work/dest_b"
+      rm -f "$work/unpacked.cue" "$work/unpacked.bin"
+      timed "$1" sh -c '"$1" extractcd -f -i "$2" -o "$3" >/dev/null 2>&1 && "$4" install "$3" --dest "$5" >/dev/null' \
+        sh "$(command -v chdman)" "$work/game.chd" "$work/unpacked.cue" "$quarrow" "$work/dest_b"
+    }
+    echo "== CHD warm-up: reading it once, one untimed run of each, checking their output"
+    cat "$work/game.chd" >/dev/null
+    run_chd_a "$work/cost"
+    run_chd_b "$work/cost"
+    diff -r "$work/tree/DATA" "$work/dest/DATA" >/dev/null || { echo "CHD: quarrow's DATA differs from the source" >&2; exit 1; }
+    diff -r "$work/tree/FMV" "$work/dest/FMV" >/dev/null || { echo "CHD: quarrow's FMV differs from the source" >&2; exit 1; }
+    diff -r "$work/dest" "$work/dest_b" >/dev/null || { echo "CHD: the unpack-first import differs from quarrow's" >&2; exit 1; }
+    compare "CHD (default codecs) against chdman extractcd and a cue import" "quarrow install" run_chd_a \
+      "extractcd+cue" run_chd_b "$plain_bytes" 1.50
+    rm -f "$work/game.chd" "$work/unpacked.cue" "$work/unpacked.bin"
   fi
 fi
 

@@ -35,7 +35,7 @@ std::string LayoutWords(const SectorLayout& layout) {
 
 std::string WhatWasTried(const DataTrack& track) {
     if (!track.recognised) return WhatWasTried(false);
-    if (track.ecmPacked || track.kind == "raw image" || track.kind == "plain image") return {};
+    if (track.ecmPacked || track.chdPacked || track.kind == "raw image" || track.kind == "plain image") return {};
     return "; as the " + track.kind + " says, " + track.path + " was read as " + LayoutWords(track.layout);
 }
 

@@ -9,6 +9,7 @@ const char* DescribeSectorFault(SectorFault fault) {
     case SectorFault::Address: return "its header names another sector";
     case SectorFault::Mode: return "its header gives another sector mode";
     case SectorFault::Incomplete: return "the image ends inside it";
+    case SectorFault::Unpacked: return "the packed block that holds it does not match its CRC";
     case SectorFault::Missing: return "the image ends before it";
     }
     return "it is damaged";

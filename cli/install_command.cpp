@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "chd_image.h"
 #include "command_output.h"
 #include "data_track.h"
 #include "game_facts.h"
@@ -60,6 +61,15 @@ bool CanCheckSectors(bool isDisc, const std::string& source, const std::optional
     if (track && track->ecmPacked) {
         PrintLine(source + " was packed (ECM) without its sector codes: importing without checks of its sectors "
                   "(the checksum of the whole stream is checked before anything is written)");
+        return false;
+    }
+    if (track && track->chdPacked && !ChdSectorsJudgedByCodes(*track)) {
+        const std::string hunks = track->chdHunkCrcs ? "each hunk is checked against its CRC as it is unpacked"
+                                                     : "chdman kept no CRC of its hunks";
+        const std::string codes = track->layout.dataOffset < 16
+                                      ? "its sectors were stored without their codes, so there are none to check"
+                                      : "the sector codes chdman rebuilds prove nothing, so they are not checked";
+        PrintLine(source + " is a CHD image: " + hunks + "; " + codes);
         return false;
     }
     if (track && HasSectorCodes(track->layout)) return true;
@@ -160,8 +170,10 @@ int RunInstall(const Command& command) {
     SectorTotals mended;
     // Checked unless the player asks for the bytes as they are.
     const bool checked = !command.noVerify && CanCheckSectors(found.isDisc, shown, track);
-    if (checked) {
-        options.checkSectors = true;
+    // A compressed CHD's hunks are held to their CRCs however it is read.
+    const bool hunksChecked = !found.isDisc && track && track->chdPacked && track->chdHunkCrcs;
+    if (checked) options.checkSectors = true;
+    if (checked || hunksChecked) {
         options.sectorFindings = [&mended](const SectorFindings& findings) {
             PrintLine(DescribeSectorFindings(findings));
             if (findings.checks.damaged == 0) mended.Add(findings.checks.mended);
@@ -192,7 +204,8 @@ int RunInstall(const Command& command) {
             PrintLine(std::to_string(tally.unprotected) + " of the sectors read had no codes (zeros in their place) "
                       "and could not be checked.");
         }
-    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked) {
+    } else if (command.noVerify && track && HasSectorCodes(track->layout) && !track->ecmPacked &&
+               (!track->chdPacked || ChdSectorsJudgedByCodes(*track))) {
         PrintLine("Written as read, without --verify's checks: " + UncheckedSectors(*track) +
                   " of the image were not checked against their error codes.");
     }

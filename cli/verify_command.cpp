@@ -21,6 +21,10 @@ namespace {
 
 std::string LayoutWords(const VerifyResult& result) {
     if (result.ecmPacked) return "ECM-packed image";
+    if (result.chdPacked) {
+        return result.layout.dataOffset == 0 ? "CHD image of sectors stored without their codes"
+                                             : "CHD image of raw sectors";
+    }
     if (!result.sectorCodes) return "plain 2048-byte sectors";
     std::string words = result.layout.sectorSize == 2336 ? "2336-byte Mode 2 sectors without sync and header"
                         : "raw " + std::to_string(result.layout.sectorSize) + "-byte sectors";
@@ -33,6 +37,8 @@ std::string LayoutWords(const VerifyResult& result) {
 const char* LayoutKey(const VerifyResult& result) {
     // An ECM image's sectors carry no codes of their own, but are laid out all the same.
     if (!HasSectorCodes(result.layout)) return "plain";
+    // A CHD's cooked sectors sit alone in frames of 2448 bytes.
+    if (result.chdPacked && result.layout.dataOffset < 16) return "plain";
     return result.mode == SectorMode::Mode1 ? "rawMode1" : "rawMode2Form1";
 }
 
@@ -53,6 +59,7 @@ const char* FaultKey(SectorFault fault) {
     case SectorFault::Address: return "address";
     case SectorFault::Mode: return "mode";
     case SectorFault::Incomplete: return "incomplete";
+    case SectorFault::Unpacked: return "unpacked wrong";
     case SectorFault::Missing: return "missing";
     }
     return nullptr;
@@ -250,6 +257,18 @@ std::string Verdict(const VerifyResult& result) {
 
 std::string VerifyText(const std::string& image, const VerifyResult& result) {
     const std::string text = "Image:   " + Shown(image) + "\nLayout:  " + LayoutWords(result) + "\n";
+    if (result.chdPacked && !result.chdHunkCrcs) {
+        return text + "\nchdman keeps no CRC or SHA-1 of a CHD it stores uncompressed, and its sectors were\n"
+                      "stored without their codes: there is nothing to check them by.\n";
+    }
+    if (result.chdPacked) {
+        const std::string codes =
+            std::string("\nEach hunk of the image is held to its CRC and the whole to the SHA-1 its header\n") +
+            (result.layout.dataOffset < 16 ? "keeps; its sectors were stored without their codes.\n"
+                                           : "keeps; sector codes rebuilt on unpacking prove nothing, so they are not checked.\n");
+        if (!result.chdDamage.empty()) return text + codes + "Damaged: " + result.chdDamage + ".\n";
+        return text + codes + "Every hunk matches its CRC, and the whole its SHA-1.\n";
+    }
     if (result.ecmPacked) {
         const std::string codes = "\nThe image was packed (ECM) without its sector codes: those rebuilt on reading prove\n"
                                   "nothing, so there is nothing to check its sectors by.\n";
@@ -339,6 +358,8 @@ void WriteVerifyJson(Output& out, const std::string& image, const VerifyResult& 
         {"sectorCodes", result.sectorCodes},
         {"ecmPacked", result.ecmPacked},
         {"ecmChecksum", !result.ecmPacked ? Json(nullptr) : Json(result.ecmDamage.empty() ? "matches" : "fails")},
+        {"chdPacked", result.chdPacked},
+        {"chdChecksum", !result.chdHunkCrcs ? Json(nullptr) : Json(result.chdDamage.empty() ? "matches" : "fails")},
         {"imageSectors", result.imageSectors},
         {"volumeSectors", result.volumeSectors ? Json(*result.volumeSectors) : Json(nullptr)},
         {"ownersKnown", result.ownersKnown},

@@ -26,7 +26,7 @@ FileByteSource::~FileByteSource() {
 }
 
 std::size_t MemoryByteSource::ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) {
-    if (position >= m_size) return 0;
+    if (position >= m_size || count == 0) return 0;
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, m_size - position));
     std::memcpy(out, m_bytes + position, n);
     return n;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "alcohol_image.h"
+#include "chd_image.h"
 #include "clone_cd.h"
 #include "cue_sheet.h"
 #include "ecm_image.h"
@@ -29,6 +30,7 @@ const ContainerKind kContainers[] = {
     {"Nero image", ProbeNero},
     {"Alcohol image", ProbeAlcohol},
     {"ECM image", ProbeEcm},
+    {"CHD image", ProbeChd},
 };
 
 } // namespace
@@ -101,6 +103,7 @@ std::FILE* OpenTrackFile(const DataTrack& track) {
 
 std::unique_ptr<ByteSource> OpenTrackBytes(const DataTrack& track, std::string& error) {
     if (track.ecmPacked) return OpenEcmBytes(track.path, error);
+    if (track.chdPacked) return OpenChdBytes(track.path, error);
     std::FILE* file = OpenTrackFile(track);
     if (file == nullptr) {
         error = track.path + " cannot be opened";
@@ -125,6 +128,7 @@ std::optional<std::uint64_t> TakeNamedFile(DataTrack& track, std::string& error)
 }
 
 std::unique_ptr<FileReader> OpenTrackReader(const DataTrack& track, SectorReading reading) {
+    if (track.chdPacked) return OpenChdReader(track, reading);
     std::FILE* file = OpenTrackFile(track);
     if (file == nullptr) return nullptr;
     if (track.ecmPacked) {

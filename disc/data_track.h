@@ -35,6 +35,13 @@ struct DataTrack {
     // The file is an ECM image: the sectors are unpacked as read, their
     // sync, header and codes rebuilt, so the codes prove nothing.
     bool ecmPacked = false;
+    // The file is a CHD image: its hunks are unpacked as read, each held to
+    // its CRC where the map keeps one; chdman took out the sync and parity
+    // that rebuild, so the codes of a compressed one are not checked.
+    bool chdPacked = false;
+    // With chdPacked: its map keeps a CRC of every hunk (a compressed CHD's
+    // does); without, chdman stored the sectors as they were, codes and all.
+    bool chdHunkCrcs = false;
 };
 
 struct DataTrackSearch {

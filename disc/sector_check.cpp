@@ -253,11 +253,20 @@ void WriteSectorCodes(unsigned char* sector, SectorMode mode) {
     const std::uint32_t edc = ComputeEdc(sector + place.from, place.at - place.from);
     for (unsigned i = 0; i < 4; ++i) sector[place.at + i] = static_cast<unsigned char>(edc >> (8 * i));
     if (place.at == kForm2Edc) return; // Form 2 has no parity
+    if (mode == SectorMode::Mode1) std::memset(sector + kMode1Edc + 4, 0, 8); // the 8 zero bytes before the parity
+    WriteParityOver(sector, mode);
+}
+
+void WriteSectorSync(unsigned char* sector) {
+    std::memcpy(sector, kSyncPattern, sizeof kSyncPattern);
+}
+
+void WriteParityOver(unsigned char* sector, SectorMode mode) {
     if (mode == SectorMode::Mode1) {
-        std::memset(sector + kMode1Edc + 4, 0, 8); // the 8 zero bytes before the parity
         WriteSectorParity(sector);
         return;
     }
+    // Mode 2's parity is taken as if its header were zeros.
     unsigned char header[4];
     std::memcpy(header, sector + kHeader, sizeof header);
     std::memset(sector + kHeader, 0, sizeof header);

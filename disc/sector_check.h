@@ -33,6 +33,7 @@ enum class SectorFault : std::uint8_t {
     Mode,       // the header's mode byte is not the image's
     Incomplete, // the image ends inside the sector
     Missing,    // the image ends before the sector
+    Unpacked,   // the packed image's block that holds it does not unpack to its checksum
 };
 
 struct SectorVerdict {
@@ -91,6 +92,11 @@ CodesSeen SeeSectorCodes(const unsigned char* sector, SectorMode mode);
 // parity of a Mode 1 or Mode 2 Form 1 sector.
 void WriteSectorHeader(unsigned char* sector, std::uint32_t index, SectorMode mode);
 void WriteSectorCodes(unsigned char* sector, SectorMode mode);
+// The P and Q parity alone, over the header, data and EDC as they are; a
+// Mode 2 sector's taken with its header as zeros.
+void WriteParityOver(unsigned char* sector, SectorMode mode);
+// The 12 bytes of sync pattern every raw sector begins with.
+void WriteSectorSync(unsigned char* sector);
 
 // A stored sector as the 2352 bytes CheckSector judges: a raw or
 // subchannel one in place, a headerless (2336-byte) one copied into

@@ -15,16 +15,19 @@ constexpr std::uint32_t kSectorsPerBlock = 512; // one stream read per 1 MiB of 
 
 SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start,
                                            std::uint64_t sectors, std::optional<std::uint32_t> firstAddress)
+    : SectorCheckingReader(layout, file == nullptr ? nullptr : std::make_unique<FileByteSource>(file), start, sectors,
+                           firstAddress) {}
+
+SectorCheckingReader::SectorCheckingReader(const SectorLayout& layout, std::unique_ptr<ByteSource> bytes,
+                                           std::uint64_t start, std::uint64_t sectors,
+                                           std::optional<std::uint32_t> firstAddress)
     : m_layout(layout),
       m_mode(SectorModeOf(layout)),
-      m_file(file),
+      m_bytes(std::move(bytes)),
       m_start(start),
       m_end(sectors == 0 ? UINT64_MAX : sectors * layout.dataSize),
-      m_context(ImageSectorContext(file, m_mode, start, layout.sectorSize, firstAddress)),
-      m_sector{} {}
-
-SectorCheckingReader::~SectorCheckingReader() {
-    if (m_file != nullptr) std::fclose(m_file);
+      m_sector{} {
+    if (m_bytes) m_context = ImageSectorContext(*m_bytes, m_mode, start, layout.sectorSize, firstAddress);
 }
 
 std::uint32_t SectorCheckingReader::Read(std::uint32_t offset, std::uint32_t count, void* buffer) {
@@ -32,7 +35,7 @@ std::uint32_t SectorCheckingReader::Read(std::uint32_t offset, std::uint32_t cou
     count = static_cast<std::uint32_t>(std::min<std::uint64_t>(count, m_end - offset));
     auto* out = static_cast<unsigned char*>(buffer);
     std::uint32_t total = 0;
-    while (total < count && m_file != nullptr) {
+    while (total < count && m_bytes) {
         const std::uint32_t delivered = ReadBlock(offset, count - total, out + total);
         if (delivered == 0) break;
         total += delivered;
@@ -70,7 +73,7 @@ std::uint32_t SectorCheckingReader::ReadBlock(std::uint32_t offset, std::uint32_
 
     const std::size_t rawLength = std::size_t{sectors} * stride;
     if (m_raw.size() < rawLength) m_raw.resize(rawLength);
-    const std::size_t got = ReadFileAt(m_file, m_start + std::uint64_t{first} * stride, m_raw.data(), rawLength);
+    const std::size_t got = m_bytes->ReadAt(m_start + std::uint64_t{first} * stride, rawLength, m_raw.data());
 
     std::uint32_t copied = 0;
     for (std::uint32_t i = 0; i < sectors; ++i) {

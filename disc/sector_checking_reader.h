@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "byte_source.h"
 #include "file_reader.h"
 #include "sector_context.h"
 
@@ -20,7 +22,9 @@ public:
     // ImageSectorContext takes it.
     SectorCheckingReader(const SectorLayout& layout, std::FILE* file, std::uint64_t start = 0,
                          std::uint64_t sectors = 0, std::optional<std::uint32_t> firstAddress = std::nullopt);
-    ~SectorCheckingReader() override;
+    // The same over any bytes: an uncompressed CHD's frames.
+    SectorCheckingReader(const SectorLayout& layout, std::unique_ptr<ByteSource> bytes, std::uint64_t start,
+                         std::uint64_t sectors, std::optional<std::uint32_t> firstAddress);
 
     SectorCheckingReader(const SectorCheckingReader&) = delete;
     SectorCheckingReader& operator=(const SectorCheckingReader&) = delete;
@@ -39,10 +43,10 @@ private:
 
     SectorLayout m_layout;
     SectorMode m_mode;
-    std::FILE* m_file;
+    std::unique_ptr<ByteSource> m_bytes;
     std::uint64_t m_start;
     std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
-    SectorContext m_context; // reads neighbours through m_file; after m_start
+    SectorContext m_context; // reads neighbours through m_bytes; after m_start
     std::vector<unsigned char> m_raw; // the raw sectors of one block read
     unsigned char m_sector[kRawSectorSize]; // a headerless sector made whole
     SectorChecks m_checks;

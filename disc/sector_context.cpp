@@ -2,15 +2,24 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 
 #include "native_file.h"
 
 namespace quarrow {
+namespace {
 
-ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t start, std::uint32_t stride,
-                            std::uint32_t firstAddress) {
+std::uint64_t LengthOf(std::FILE* file) {
     std::uint64_t length = 0;
-    if (!FileLength(file, length) || length < start || stride < 2336 || stride > 2448) return ImageCodes::Written;
+    return FileLength(file, length) ? length : 0;
+}
+
+} // namespace
+
+ImageCodes SurveyImageCodes(ByteSource& bytes, SectorMode mode, std::uint64_t start, std::uint32_t stride,
+                            std::uint32_t firstAddress) {
+    const std::uint64_t length = bytes.Size();
+    if (length < start || stride < 2336 || stride > 2448) return ImageCodes::Written;
     const std::uint64_t sectors = (length - start) / stride;
     const std::uint64_t sampled = sectors < kSectorsSampledForCodes ? sectors : kSectorsSampledForCodes;
     bool zeroCodes = false;
@@ -18,7 +27,7 @@ ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t star
     unsigned char scratch[kRawSectorSize];
     for (std::uint64_t k = 0; k < sampled; ++k) {
         const std::uint64_t index = sampled < 2 ? 0 : k * (sectors - 1) / (sampled - 1);
-        if (!SeekFile(file, start + index * stride) || std::fread(stored, 1, stride, file) != stride) continue;
+        if (bytes.ReadAt(start + index * stride, stride, stored) != stride) continue;
         const unsigned char* const sector = WholeSector(stored, stride, static_cast<std::uint32_t>(index + firstAddress), mode, scratch);
         switch (SeeSectorCodes(sector, mode)) {
         case CodesSeen::Holding: return ImageCodes::Written;
@@ -29,14 +38,18 @@ ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t star
     return zeroCodes ? ImageCodes::Absent : ImageCodes::Written;
 }
 
-std::uint32_t FirstAddressNamed(std::FILE* file, std::uint64_t start, std::uint32_t stride) {
+ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t start, std::uint32_t stride,
+                            std::uint32_t firstAddress) {
+    OpenFileSource bytes(file, LengthOf(file));
+    return SurveyImageCodes(bytes, mode, start, stride, firstAddress);
+}
+
+std::uint32_t FirstAddressNamed(ByteSource& bytes, std::uint64_t start, std::uint32_t stride) {
     if (stride < kRawSectorSize) return 0;
     std::map<std::int64_t, unsigned> votes;
     unsigned char header[16];
     for (std::uint32_t index = 0; index < kSectorsAskedForAddress; ++index) {
-        if (!SeekFile(file, start + std::uint64_t{index} * stride) || std::fread(header, 1, sizeof header, file) != sizeof header) {
-            break;
-        }
+        if (bytes.ReadAt(start + std::uint64_t{index} * stride, sizeof header, header) != sizeof header) break;
         const std::optional<std::int64_t> named = SectorNamedBy(header);
         if (named && *named >= index) ++votes[*named - index];
     }
@@ -51,16 +64,28 @@ std::uint32_t FirstAddressNamed(std::FILE* file, std::uint64_t start, std::uint3
     return static_cast<std::uint32_t>(first);
 }
 
-SectorContext ImageSectorContext(std::FILE* file, SectorMode mode, std::uint64_t start, std::uint32_t stride,
+SectorContext ImageSectorContext(ByteSource& bytes, SectorMode mode, std::uint64_t start, std::uint32_t stride,
                                  std::optional<std::uint32_t> firstAddress) {
     SectorContext context;
-    context.firstAddress = firstAddress ? *firstAddress : FirstAddressNamed(file, start, stride);
-    context.codes = SurveyImageCodes(file, mode, start, stride, context.firstAddress);
+    context.firstAddress = firstAddress ? *firstAddress : FirstAddressNamed(bytes, start, stride);
+    context.codes = SurveyImageCodes(bytes, mode, start, stride, context.firstAddress);
     if (stride < kRawSectorSize) return context;
-    context.readHeader = [file, start, stride, base = context.firstAddress](std::uint32_t index, unsigned char* header) {
-        return index >= base && SeekFile(file, start + std::uint64_t{index - base} * stride) &&
-               std::fread(header, 1, 16, file) == 16;
+    context.readHeader = [&bytes, start, stride, base = context.firstAddress](std::uint32_t index, unsigned char* header) {
+        return index >= base && bytes.ReadAt(start + std::uint64_t{index - base} * stride, 16, header) == 16;
     };
+    return context;
+}
+
+SectorContext ImageSectorContext(std::FILE* file, SectorMode mode, std::uint64_t start, std::uint32_t stride,
+                                 std::optional<std::uint32_t> firstAddress) {
+    // The context's neighbour reads keep the file's view alive.
+    auto bytes = std::make_shared<OpenFileSource>(file, LengthOf(file));
+    SectorContext context = ImageSectorContext(*bytes, mode, start, stride, firstAddress);
+    if (context.readHeader) {
+        context.readHeader = [bytes, read = std::move(context.readHeader)](std::uint32_t index, unsigned char* header) {
+            return read(index, header);
+        };
+    }
     return context;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "byte_source.h"
 #include "sector_check.h"
 
 namespace quarrow {
@@ -22,6 +23,8 @@ inline constexpr unsigned kSectorsSampledForCodes = 64;
 // Sector 0 begins at byte start, and sectors are stride bytes apart (2352,
 // 2448 with subchannel, 2336 without sync and header).
 // firstAddress: the disc sector of the track's sector 0 (see SectorContext).
+ImageCodes SurveyImageCodes(ByteSource& bytes, SectorMode mode, std::uint64_t start = 0,
+                            std::uint32_t stride = kRawSectorSize, std::uint32_t firstAddress = 0);
 ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
                             std::uint32_t stride = kRawSectorSize, std::uint32_t firstAddress = 0);
 
@@ -35,6 +38,10 @@ ImageCodes SurveyImageCodes(std::FILE* file, SectorMode mode, std::uint64_t star
 SectorContext ImageSectorContext(std::FILE* file, SectorMode mode, std::uint64_t start = 0,
                                  std::uint32_t stride = kRawSectorSize,
                                  std::optional<std::uint32_t> firstAddress = std::nullopt);
+// The same over any bytes (an unpacked CHD's), which must outlive it.
+SectorContext ImageSectorContext(ByteSource& bytes, SectorMode mode, std::uint64_t start = 0,
+                                 std::uint32_t stride = kRawSectorSize,
+                                 std::optional<std::uint32_t> firstAddress = std::nullopt);
 
 // Sectors at the track's start whose headers are asked where it lies.
 inline constexpr unsigned kSectorsAskedForAddress = 16;
@@ -42,6 +49,6 @@ inline constexpr unsigned kSectorsAskedForAddress = 16;
 // The disc sector the track's sector 0 is, as most of its first sectors'
 // headers name it (each naming its own place less its index); 0 where none
 // names any, or the sectors are stored without their header.
-std::uint32_t FirstAddressNamed(std::FILE* file, std::uint64_t start, std::uint32_t stride);
+std::uint32_t FirstAddressNamed(ByteSource& bytes, std::uint64_t start, std::uint32_t stride);
 
 } // namespace quarrow

@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "chd_image.h"
 #include "data_track.h"
 #include "ecm_image.h"
 #include "file_closer.h"
@@ -209,8 +210,23 @@ std::vector<SectorRange> WithinTrack(const std::vector<SectorRange>& ranges, Ver
 // Reads the sectors of the ranges once, in blocks, and judges each. The
 // file may end inside them: a final partial sector is incomplete, and the
 // sectors the file lacks are missing.
-VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::vector<SectorRange>& ranges,
-                          const VerifyOptions& options, VerifyResult& result) {
+// A file read through its own position, so that ferror tells a failed read.
+class StdioSource final : public ByteSource {
+public:
+    StdioSource(std::FILE* file, std::uint64_t size) : m_file(file), m_size(size) {}
+    std::size_t ReadAt(std::uint64_t position, std::size_t count, unsigned char* out) override {
+        return SeekFile(m_file, position) ? std::fread(out, 1, count, m_file) : 0;
+    }
+    std::uint64_t Size() const override { return m_size; }
+
+private:
+    std::FILE* m_file;
+    std::uint64_t m_size;
+};
+
+// file: where bytes reads a file, to tell a failed read from its end.
+VerifyStatus JudgeSectors(ByteSource& bytes, std::FILE* file, const DataTrack& track,
+                          const std::vector<SectorRange>& ranges, const VerifyOptions& options, VerifyResult& result) {
     std::uint64_t total = 0;
     std::uint64_t longest = 0;
     for (const SectorRange& range : ranges) {
@@ -227,9 +243,9 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
     Tally tally(result);
     ProgressPacer pacer(options.progress);
     Progress progress{0, total, ProgressUnit::Sectors, {}};
-    std::clearerr(file);
+    if (file != nullptr) std::clearerr(file);
     // The same image-level facts as the checked reader of an import finds.
-    const SectorContext context = ImageSectorContext(file, result.mode, track.start, stride, track.firstAddress);
+    const SectorContext context = ImageSectorContext(bytes, result.mode, track.start, stride, track.firstAddress);
     std::uint64_t done = 0;
 
     for (const SectorRange& range : ranges) {
@@ -237,11 +253,9 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
         std::uint64_t sector = range.first;
         while (sector < present) {
             if (options.stopRequested && options.stopRequested()) return VerifyStatus::Stopped;
-            // Judging a sector may read its neighbours' headers.
-            if (!SeekFile(file, track.start + sector * stride)) return VerifyStatus::ReadFailed;
             const std::size_t wanted =
                 static_cast<std::size_t>(std::min<std::uint64_t>(kSectorsPerBlock, present - sector)) * stride;
-            const std::size_t got = std::fread(block.data(), 1, wanted, file);
+            const std::size_t got = bytes.ReadAt(track.start + sector * stride, wanted, block.data());
             std::size_t whole = got / stride;
             if (got % stride >= needed) ++whole;
             for (std::size_t i = 0; i < whole; ++i) {
@@ -253,7 +267,7 @@ VerifyStatus JudgeSectors(std::FILE* file, const DataTrack& track, const std::ve
             sector += whole;
             done += whole;
             if (got < wanted) {
-                if (std::ferror(file) != 0) return VerifyStatus::ReadFailed;
+                if (file != nullptr && std::ferror(file) != 0) return VerifyStatus::ReadFailed;
                 if (got % stride != 0 && got % stride < needed) {
                     tally.Add(sector++, {SectorKind::Damaged, SectorFault::Incomplete});
                     ++done;
@@ -298,6 +312,16 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
     // ECM dropped the codes; the ones rebuilt on reading prove nothing.
     result.ecmPacked = track.ecmPacked;
     if (HasSectorCodes(result.layout)) result.mode = SectorModeOf(result.layout);
+    result.chdPacked = track.chdPacked && !ChdSectorsJudgedByCodes(track);
+    result.chdHunkCrcs = track.chdHunkCrcs;
+    if (result.chdPacked) {
+        // Its codes, where it has them, were rebuilt where chdman took them
+        // out: the hunks' CRCs and the SHA-1 are what tell damage.
+        if (CheckChdFile(track.path, options.stopRequested, result.chdDamage) == ChdCheck::Stopped) {
+            result.status = VerifyStatus::Stopped;
+        }
+        return result;
+    }
     if (track.ecmPacked) {
         // The one check left: the stream's checksum over every unpacked byte.
         if (CheckEcmFile(track.path, options.stopRequested, result.ecmDamage) == EcmStream::Checksum::Stopped) {
@@ -305,7 +329,19 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
         }
         return result;
     }
-    const std::uint64_t stored = fileSize > track.start ? fileSize - track.start : 0;
+    // An uncompressed CHD keeps its sectors' codes as they were: they are
+    // judged in its unpacked frames as a raw file's are.
+    std::string unopened;
+    const std::unique_ptr<ByteSource> unpacked = track.chdPacked ? OpenTrackBytes(track, unopened) : nullptr;
+    if (track.chdPacked && !unpacked) {
+        result.status = VerifyStatus::CannotOpen;
+        result.error = unopened;
+        return result;
+    }
+    StdioSource inFile(file.get(), fileSize);
+    ByteSource& bytes = unpacked ? *unpacked : static_cast<ByteSource&>(inFile);
+    const std::uint64_t stored = unpacked ? (unpacked->Size() > track.start ? unpacked->Size() - track.start : 0)
+                                          : (fileSize > track.start ? fileSize - track.start : 0);
     result.imageSectors = (stored + track.layout.sectorSize - 1) / track.layout.sectorSize;
     if (track.sectors != 0) result.imageSectors = std::min(result.imageSectors, track.sectors);
     if (!HasSectorCodes(result.layout)) return result; // a plain image carries no codes: nothing more to read
@@ -316,14 +352,14 @@ VerifyResult VerifyImage(const std::string& imagePath, const VerifyOptions& opti
 
     ReadVolume(track, options.imports, result);
     const std::vector<SectorRange> ranges = WithinTrack(SectorsToJudge(result), result);
-    result.status = JudgeSectors(file.get(), track, ranges, options, result);
+    result.status = JudgeSectors(bytes, unpacked ? nullptr : file.get(), track, ranges, options, result);
     result.afterVolume = UnjudgedAfterVolume(result, ranges);
     return result;
 }
 
 bool VerifiedSound(const VerifyResult& result) {
     if (result.sectorCodes && !result.volumeSectors) return false;
-    if (!result.ecmDamage.empty()) return false;
+    if (!result.ecmDamage.empty() || !result.chdDamage.empty()) return false;
     return result.counts.repairable + result.counts.damaged == 0;
 }
 

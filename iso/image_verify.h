@@ -66,6 +66,9 @@ struct VerifyResult {
     bool sectorCodes = false; // a raw image; a plain one is not read further
     bool ecmPacked = false;   // packed without its codes (ECM): only its checksum is checked
     std::string ecmDamage;    // with ecmPacked: why it does not unpack to its checksum; empty when it does
+    bool chdPacked = false;   // a CHD image whose sectors' codes are not judged (chd_image.h)
+    bool chdHunkCrcs = false; // with chdPacked: each hunk held to its CRC, the whole to its SHA-1
+    std::string chdDamage;    // with chdPacked: the hunk that fails, or the SHA-1; empty when sound
     SectorMode mode = SectorMode::Mode1;
     std::uint64_t imageSectors = 0; // raw sectors of the track in its file, a final partial one included
     // The primary descriptor's Volume Space Size; none when the descriptor

@@ -72,6 +72,15 @@ check_deb() {
   # GOG's offline installer is read through innoextract, which apt then brings.
   [ "$(dpkg-deb -f "$package" Recommends)" = innoextract ] || fail "it does not recommend innoextract"
 
+  # It reads CHD images through the system's codec libraries.
+  local lib
+  for lib in liblzma5 libflac libzstd1; do
+    case "$depends" in
+      *"$lib"*) ;;
+      *) fail "it does not depend on $lib: its quarrow does not read CHD images" ;;
+    esac
+  done
+
   # A scratch root with this system's package database: dpkg checks the
   # dependencies against it and installs as it would into /.
   rm -rf "$root"

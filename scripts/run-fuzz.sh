@@ -4,8 +4,10 @@
 # import and verify of a spoilt image (a tenth of the runs: each input
 # writes an image and imports it), the cue sheets and .ccd files that say
 # where the data track lies, the Nero and Alcohol descriptors and the ECM
-# stream, and the import and verify of a rip in each container, found as
-# the command line finds it (a tenth of the runs too).
+# stream, the CHD header, hunk map, metadata and first hunks (chdman's
+# images as seeds, where it is installed), and the import and verify of a
+# rip in each container, found as the command line finds it (a tenth of the
+# runs too).
 # Longer runs: scripts/run-fuzz.sh 1000000
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,4 +31,5 @@ fuzz sector_check_fuzz 2400
 fuzz checked_import_fuzz 600 $((runs / 10))
 fuzz descriptor_fuzz 4096
 fuzz image_container_fuzz 16384
+fuzz chd_image_fuzz 16384
 fuzz container_import_fuzz 512 $((runs / 10))

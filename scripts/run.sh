@@ -3,9 +3,10 @@
 # given arguments, e.g.
 #   cd ~/Games/Velmarc && ~/src/quarrow/scripts/run.sh install gog
 # On a bare Debian or Ubuntu it first installs what the build needs (cmake,
-# g++, ninja, nlohmann-json's, zlib's and SQLite's headers), only what is missing;
-# elsewhere it names the packages to install. SQLite is optional: without it
-# Lutris's database is not read, and the build goes on. Build messages go to stderr, so the
+# g++, ninja, nlohmann-json's and zlib's headers) and what it wants (SQLite's
+# headers for Lutris's database; liblzma's, libFLAC's and libzstd's for CHD
+# images), only what is missing; elsewhere it names the packages to install.
+# Without what it wants the build goes on, and says what it leaves out. Build messages go to stderr, so the
 # program's own output (status --json) stays clean. Written for bash 3.2
 # as well, macOS's own: no associative arrays.
 set -euo pipefail
@@ -21,28 +22,27 @@ have() { command -v "$1" >/dev/null 2>&1; }
 have_compiler() { have c++ || have g++ || have clang++; }
 
 # The headers where CMake looks by default; a configured tree has found them.
-have_json_headers() {
-  [ -f "$build/build.ninja" ] && return 0
-  local dir
-  for dir in /usr/include /usr/local/include /opt/homebrew/include; do
-    [ -f "$dir/nlohmann/json.hpp" ] && return 0
-  done
-  return 1
-}
-
-# A library's header (zlib.h, sqlite3.h), the same way; macOS has both in
-# its own SDK.
 have_header() {
   [ -f "$build/build.ninja" ] && return 0
-  [ "$(uname -s)" = Darwin ] && return 0
   local dir
   for dir in /usr/include /usr/local/include /opt/homebrew/include; do
     [ -f "$dir/$1" ] && return 0
   done
   return 1
 }
-have_zlib_headers() { have_header zlib.h; }
-have_sqlite_headers() { have_header sqlite3.h; }
+# zlib's and SQLite's headers; macOS has both in its own SDK.
+have_sdk_header() { [ "$(uname -s)" = Darwin ] || have_header "$1"; }
+
+have_json_headers() { have_header nlohmann/json.hpp; }
+have_zlib_headers() { have_sdk_header zlib.h; }
+
+# Wanted, not needed: installed with the rest where apt can, else only named.
+optional_missing() {
+  have_sdk_header sqlite3.h || echo sqlite
+  have_header lzma.h || echo lzma
+  have_header FLAC/stream_decoder.h || echo flac
+  have_header zstd.h || echo zstd
+}
 
 # cmake_minimum_required of the project.
 cmake_new_enough() {
@@ -63,6 +63,9 @@ describe() {
     json) echo "nlohmann-json's headers (3.x)" ;;
     zlib) echo "zlib's headers" ;;
     sqlite) echo "SQLite's headers" ;;
+    lzma) echo "liblzma's headers" ;;
+    flac) echo "libFLAC's headers" ;;
+    zstd) echo "libzstd's headers" ;;
   esac
 }
 package_of() {
@@ -84,6 +87,15 @@ package_of() {
     pacman:sqlite | brew:sqlite) echo sqlite ;;
     dnf:sqlite) echo sqlite-devel ;;
     zypper:sqlite) echo sqlite3-devel ;;
+    apt:lzma) echo liblzma-dev ;;
+    pacman:lzma | brew:lzma) echo xz ;;
+    dnf:lzma | zypper:lzma) echo xz-devel ;;
+    apt:flac) echo libflac-dev ;;
+    pacman:flac | brew:flac) echo flac ;;
+    dnf:flac | zypper:flac) echo flac-devel ;;
+    apt:zstd) echo libzstd-dev ;;
+    pacman:zstd | brew:zstd) echo zstd ;;
+    dnf:zstd | zypper:zstd) echo libzstd-devel ;;
   esac
 }
 
@@ -94,9 +106,8 @@ have_compiler || missing+=(compiler)
 have ninja || missing+=(ninja)
 have_json_headers || missing+=(json)
 have_zlib_headers || missing+=(zlib)
-# Wanted, not needed: installed with the others where apt can.
 optional=()
-have_sqlite_headers || optional+=(sqlite)
+for m in $(optional_missing); do optional+=("$m"); done
 
 if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ] && have apt-get && have dpkg-query; then
   packages=()
@@ -140,7 +151,7 @@ if [ $((${#missing[@]} + ${#optional[@]})) -gt 0 ] && have apt-get && have dpkg-
   have_json_headers || missing+=(json)
   have_zlib_headers || missing+=(zlib)
   optional=()
-  have_sqlite_headers || optional+=(sqlite)
+  for m in $(optional_missing); do optional+=("$m"); done
 fi
 
 if [ ${#missing[@]} -gt 0 ]; then
@@ -177,9 +188,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   exit 1
 fi
 
-if [ ${#optional[@]} -gt 0 ]; then
-  say "without SQLite's headers, this build does not read Lutris's database of games (its game folders are still looked in)"
-fi
+chd_lacking=""
+for m in ${optional[@]+"${optional[@]}"}; do
+  case "$m" in
+    sqlite) say "without SQLite's headers, this build does not read Lutris's database of games (its game folders are still looked in)" ;;
+    *) chd_lacking="${chd_lacking:+$chd_lacking, }$(describe "$m")" ;;
+  esac
+done
+[ -z "$chd_lacking" ] || say "without $chd_lacking this build does not read CHD images (install them and delete $build to add it)"
+
 
 if ! cmake_new_enough; then
   say "quarrow needs cmake 3.25 or newer; this one is $(cmake --version | head -n 1)."

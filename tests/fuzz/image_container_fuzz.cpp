@@ -67,13 +67,7 @@ bool WriteSeeds(const std::string& folder) {
         ecm.insert(ecm.end(), packed.begin(), packed.end());
         seeds.push_back(ecm);
     }
-    int n = 0;
-    for (const test::Bytes& seed : seeds) {
-        std::ofstream out(folder + "/seed" + std::to_string(n++), std::ios::binary);
-        out.write(reinterpret_cast<const char*>(seed.data()), static_cast<std::streamsize>(seed.size()));
-        if (!out) return false;
-    }
-    return true;
+    return quarrow::fuzz::WriteSeedFiles(folder, seeds);
 }
 
 void FuzzEcm(const std::uint8_t* data, std::size_t size) {

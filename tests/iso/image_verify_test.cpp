@@ -218,6 +218,7 @@ const char* FaultWord(SectorFault fault) {
     case SectorFault::Mode: return "/mode";
     case SectorFault::Incomplete: return "/incomplete";
     case SectorFault::Missing: return "/missing";
+    case SectorFault::Unpacked: return "/unpacked";
     }
     return "/?";
 }

@@ -1,5 +1,5 @@
 // Disc images in every container rippers write (cue sheets, 2448-byte
-// sectors, a header before the data, CloneCD, Nero, Alcohol, ECM), as a user
+// sectors, a header before the data, CloneCD, Nero, Alcohol, ECM, CHD), as a user
 // hands them to quarrow: install, list and verify read each, from one table.
 // Where Debian packages a reader of the container (bchunk, ccd2iso, nrg2iso,
 // mdf2iso, iat), it reads the test writer's output too, so the writer
@@ -12,6 +12,8 @@
 #include <filesystem>
 
 #include "case_name.h"
+#include "chd_codecs.h"
+#include "chd_writer.h"
 #include "container_fixture.h"
 #include "container_writer.h"
 #include "image_writer.h"
@@ -417,7 +419,7 @@ TEST(ContainerFailures, WhatNoneOfTheKindsTellsOrAMissingFileIsNamed) {
         const char* image;
         const char* why;
     };
-    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, raw sectors"},
+    for (const Case& c : {Case{"install", "notes.txt", "none of the kinds read (cue sheet, CloneCD image, Nero image, Alcohol image, ECM image, CHD image, raw sectors"},
                           Case{"list", "notes.txt", "none of the kinds read"},
                           Case{"verify", "notes.txt", "no disc image; it is none of the kinds read"},
                           Case{"install", "game.cue", "names \"C:\\Rips\\gone.bin\", which is not there"},
@@ -485,6 +487,100 @@ TEST(EcmContainer, VerifySaysTheCodesWereLeftOutAndInstallVerifySkipsThem) {
     const RunResult install = Quarrow({"install", "game.bin.ecm", "--dest", "dest", "--verify"}, scratch.Path());
     EXPECT_EQ(install.exitCode, 0);
     EXPECT_NE(install.out.find("without its sector codes: importing without checks"), std::string::npos) << install.out;
+}
+
+bool CanMakeChds() {
+    return ChdCodecsAvailable() && IsInstalled(QUARROW_CHDMAN);
+}
+
+// chdman's CHD of the cue sheet's disc: its default mix of codecs, whose
+// hunks keep CRCs, and none, which keeps the sectors' own codes alone.
+TEST(ChdContainer, InstallListAndVerifyReadItAsTheirCueSheet) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    struct Case {
+        const char* codec;
+        const char* installSays;
+        const char* verifySays;
+    };
+    for (const Case& c : {Case{"", "is a CHD image: each hunk is checked against its CRC as it is unpacked",
+                               "Every hunk matches its CRC, and the whole its SHA-1."},
+                          Case{"none", "Every sector read was checked against its error codes",
+                               "Every sector is intact."}}) {
+        SCOPED_TRACE(*c.codec == '\0' ? "default codecs" : c.codec);
+        ScratchDir scratch("quarrow-chd");
+        const Bytes chd = ChdmanCreateCd(QUARROW_CHDMAN, scratch.Path(), Sheet("game.bin", "MODE1/2352"),
+                                         Join(Raw(1), AudioSectors(kAudio)), c.codec);
+        ASSERT_FALSE(chd.empty());
+        for (const char* image : {"game.cue", "game.chd"}) {
+            SCOPED_TRACE(image);
+            std::filesystem::remove_all(scratch / "dest");
+            const RunResult run = Quarrow({"install", image, "--dest", "dest"}, scratch.Path());
+            EXPECT_EQ(run.exitCode, 0) << run.err;
+            EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        }
+        const RunResult install = Quarrow({"install", "game.chd", "--dest", "dest2"}, scratch.Path());
+        EXPECT_NE(install.out.find(c.installSays), std::string::npos) << install.out;
+        const RunResult list = Quarrow({"list", "game.chd"}, scratch.Path());
+        EXPECT_EQ(list.exitCode, 0) << list.err;
+        EXPECT_NE(list.out.find("DATA/SUB/MAP.DAT;1"), std::string::npos) << list.out;
+        const RunResult verify = Quarrow({"verify", "game.chd"}, scratch.Path());
+        EXPECT_EQ(verify.exitCode, 0) << verify.out << verify.err;
+        EXPECT_NE(verify.out.find(c.verifySays), std::string::npos) << verify.out;
+    }
+}
+
+// A CHD of 2048-byte sectors, compressed or not, says its sectors carry no
+// codes, and imports all the same.
+TEST(ChdContainer, ACookedOneSaysItsSectorsWereStoredWithoutCodes) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    for (const char* codec : {"", "none"}) {
+        SCOPED_TRACE(*codec == '\0' ? "default codecs" : codec);
+        ScratchDir scratch("quarrow-chd");
+        const std::string sheet = "FILE \"game.bin\" BINARY\n  TRACK 01 MODE1/2048\n    INDEX 01 00:00:00\n";
+        // Zeros behind the volume: chdman cannot read back its map of fewer than 80 frames.
+        const Bytes padded = Join(Plain(), Bytes(std::size_t{100} * kSector, 0));
+        ASSERT_FALSE(ChdmanCreateCd(QUARROW_CHDMAN, scratch.Path(), sheet, padded, codec).empty());
+        const RunResult install = Quarrow({"install", "game.chd", "--dest", "dest"}, scratch.Path());
+        EXPECT_EQ(install.exitCode, 0) << install.err;
+        EXPECT_EQ(SnapshotTree(scratch / "dest"), kImported);
+        EXPECT_NE(install.out.find("its sectors were stored without their codes"), std::string::npos) << install.out;
+        const RunResult verify = Quarrow({"verify", "--json", "game.chd"}, scratch.Path());
+        EXPECT_EQ(verify.exitCode, 0) << verify.out;
+        EXPECT_NE(verify.out.find("\"layout\": \"plain\""), std::string::npos) << verify.out;
+        EXPECT_NE(verify.out.find(*codec == '\0' ? "\"chdChecksum\": \"matches\"" : "\"chdChecksum\": null"),
+                  std::string::npos)
+            << verify.out;
+    }
+}
+
+// A hunk of INTRO.AVI's that unpacks cleanly to other bytes: only its CRC
+// tells. The import names the damaged sector and puts no wrong file in
+// place; verify names the hunk.
+TEST(ChdContainer, AHunkThatMissesItsCrcIsDamageNamedBySector) {
+    if (!CanMakeChds()) GTEST_SKIP() << "chdman or the codec libraries are not here";
+    ScratchDir scratch("quarrow-chd");
+    Bytes chd = ChdmanCreateCd(QUARROW_CHDMAN, scratch.Path(), Sheet("game.bin", "MODE1/2352"),
+                               Join(Raw(1), AudioSectors(kAudio)), "cdzl");
+    ASSERT_FALSE(chd.empty());
+    // The sectors the file's first byte lies in, and the hunk of 8 that holds it.
+    std::uint32_t intro = 0;
+    const Bytes marker = Text("INTRO.AVI;1");
+    const auto record = std::search(Plain().begin(), Plain().end(), marker.begin(), marker.end());
+    ASSERT_NE(record, Plain().end());
+    const std::size_t at = static_cast<std::size_t>(record - Plain().begin()) - 33;
+    for (int i = 0; i < 4; ++i) intro |= std::uint32_t{Plain()[at + 2 + static_cast<std::size_t>(i)]} << (8 * i);
+    ASSERT_TRUE(ReplaceCdzlHunk(chd, intro / 8));
+    WriteBytes(scratch / "game.chd", chd);
+
+    const RunResult run = Quarrow({"install", "game.chd", "--dest", "dest"}, scratch.Path());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("damaged"), std::string::npos) << run.err;
+    EXPECT_NE((run.out + run.err).find(std::to_string(intro / 8 * 8)), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch / "dest/FMV/INTRO.AVI"));
+    const RunResult verify = Quarrow({"verify", "game.chd"}, scratch.Path());
+    EXPECT_EQ(verify.exitCode, 1);
+    EXPECT_NE(verify.out.find("Damaged: game.chd: hunk " + std::to_string(intro / 8)), std::string::npos) << verify.out;
+    EXPECT_NE(verify.out.find("does not match its CRC"), std::string::npos) << verify.out;
 }
 
 // One payload byte of INTRO.AVI flipped: every sector still unpacks, and
