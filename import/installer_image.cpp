@@ -90,7 +90,11 @@ InstallerImage ExtractInstallerImage(const std::string& installer, const Install
                                      const std::string& destination,
                                      const std::function<bool()>& stopRequested, TemporaryFolder& folder) {
     InstallerImage image;
-    const InstallerId id = ReadInstallerGameId(installer, stopRequested);
+    // The id and the image's listing in one run: each run reads the
+    // installer's headers again.
+    const ProgramRun list =
+        RunInnoextract({"--gog-game-id", "-l", "--list-sizes", "-I", game.imageName}, installer, stopRequested);
+    const InstallerId id = InstallerIdFrom(list);
     if (id.result != InstallerId::Read || id.id != game.gogId) {
         image.result = id.result == InstallerId::Stopped         ? InstallerResult::Stopped
                        : id.result == InstallerId::NoInnoextract ? InstallerResult::NoInnoextract
@@ -100,11 +104,6 @@ InstallerImage ExtractInstallerImage(const std::string& installer, const Install
         return image;
     }
 
-    const ProgramRun list = RunInnoextract({"-l", "--list-sizes", "-I", game.imageName}, installer, stopRequested);
-    if (const auto failed = RunFailure(list, InstallerResult::Refused, image)) {
-        image.result = *failed;
-        return image;
-    }
     std::string listedPath;
     if (!ListedImage(list.out, game.imageName, listedPath, image.imageSize)) {
         image.result = HasRarParts(installer) ? InstallerResult::RarParts : InstallerResult::NoImage;

@@ -68,8 +68,11 @@ std::string InnoextractReason(const ProgramRun& run) {
 }
 
 InstallerId ReadInstallerGameId(const std::string& installer, const std::function<bool()>& stopRequested) {
+    return InstallerIdFrom(RunInnoextract({"--gog-game-id"}, installer, stopRequested));
+}
+
+InstallerId InstallerIdFrom(const ProgramRun& run) {
     InstallerId id;
-    const ProgramRun run = RunInnoextract({"--gog-game-id"}, installer, stopRequested);
     if (run.stopped) {
         id.result = InstallerId::Stopped;
     } else if (!run.started) {
@@ -79,7 +82,7 @@ InstallerId ReadInstallerGameId(const std::string& installer, const std::functio
         id.reason = InnoextractReason(run);
     } else {
         // "No GOG.com game ID found!" where there is none.
-        id.id = Trimmed(run.out);
+        id.id = Trimmed(std::string_view(run.out).substr(0, run.out.find('\n')));
         if (id.id.empty() || id.id.find_first_not_of("0123456789") != std::string::npos) id.id.clear();
     }
     return id;

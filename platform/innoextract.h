@@ -37,4 +37,8 @@ struct InstallerId {
 // The GOG id of the installer as innoextract --gog-game-id reads it.
 InstallerId ReadInstallerGameId(const std::string& installer, const std::function<bool()>& stopRequested);
 
+// The id from a run given --gog-game-id, which prints it on its first line
+// (before a listing, where the run was also given -l).
+InstallerId InstallerIdFrom(const ProgramRun& run);
+
 } // namespace quarrow
