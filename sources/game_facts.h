@@ -29,6 +29,10 @@ inline std::string GogUninstallKey() {
     return std::string("Microsoft\\Windows\\CurrentVersion\\Uninstall\\") + kGogGameId + "_is1";
 }
 
+// Part of the names GOG gives the game's offline installers
+// (setup_tomb_raider_1_….exe), in lower case.
+inline constexpr char kGogInstallerNamePart[] = "tomb_raider";
+
 // The game's folder in steamapps/common of a Steam library.
 inline constexpr char kSteamGameFolder[] = "Tomb Raider (I)";
 

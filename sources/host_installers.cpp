@@ -16,9 +16,6 @@ constexpr std::size_t kMaxFolderNames = 10000;
 // Game folders of minigalaxy's installer folder looked in.
 constexpr std::size_t kMaxGameFolders = 200;
 
-// Part of GOG's installer names of this game: setup_tomb_raider_1_….exe.
-constexpr std::string_view kInstallerNamePart = "tomb_raider";
-
 std::string Lower(std::string_view text) {
     std::string lower(text);
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
@@ -37,7 +34,7 @@ std::vector<std::string> InstallerNames(const std::vector<std::string>& names) {
         if (IsInstallerName(names[i])) installers.push_back(names[i]);
     }
     std::stable_partition(installers.begin(), installers.end(), [](const std::string& name) {
-        return Lower(name).find(kInstallerNamePart) != std::string::npos;
+        return Lower(name).find(kGogInstallerNamePart) != std::string::npos;
     });
     return installers;
 }
