@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The import benchmark, in one command:
 #   bench/run_bench.sh [--runs N] [--fmv-mib N] [--no-micro] [--folder-only] [--checks-only] [--status-only]
-#                      [--formats-only] [--formats "nrg mds ecm"] [--chd-only] [--seed N] [--settle SECONDS]
+#                      [--formats-only] [--formats "nrg mds ecm"] [--checked-only] [--plain-only]
+#                      [--chd-only] [--seed N] [--settle SECONDS]
 #
 # Builds the release preset, makes a game-like folder (one large video under
 # FMV, 300 small files under DATA, top-level entries the import passes over),
 # masters it with genisoimage, wraps it into raw 2352-byte sectors with
 # wrap_raw, then compares in turn, on a warm page cache:
 #
-# The image import
+# The image import, every sector checked (the default)
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER   (as a process)
 #   B  raw_copy_baseline GAME.GOG OUT                  (user data of every sector to one file)
+# and the same with both held to one processor (taskset -c 0)
+# The plain image (the mastered ISO 9660 image, no codes), against 7-Zip
+#   A  quarrow install plain.iso --dest FRESH_FOLDER
+#   B  7zz x -oFRESH_FOLDER plain.iso                   (every file of the image)
 # The sector checks, against the same baseline
 #   A  quarrow install GAME.GOG --dest FRESH_FOLDER --verify
 #   A  quarrow verify GAME.GOG
@@ -53,6 +58,8 @@
 # --folder-only skips the image: no mastering, only the folder comparison.
 # --checks-only makes the image and times the two sector checks alone.
 # --status-only makes the image and times the status alone.
+# --checked-only makes the image and times the checked import alone, on every
+# processor and on one; --plain-only times the plain image against 7-Zip alone.
 # --formats-only makes the image and times the containers alone; --formats
 # "raw nrg ecm" times only those (of raw cue ccd subchannel header nrg mds ecm).
 # --chd-only makes the image and times the CHD pair alone.
@@ -77,6 +84,7 @@ chd_part=1
 formats="raw cue ccd subchannel header nrg mds ecm"
 folder_part=1
 status_part=1
+plain_part=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -84,12 +92,14 @@ while [ $# -gt 0 ]; do
     --seed) seed=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --no-micro) micro=0; shift ;;
-    --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
-    --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
-    --status-only) import_part=0; checks_part=0; folder_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
+    --folder-only) image_part=0; checks_part=0; status_part=0; formats_part=0; chd_part=0; plain_part=0; micro=0; shift ;;
+    --checks-only) import_part=0; folder_part=0; status_part=0; formats_part=0; chd_part=0; plain_part=0; micro=0; shift ;;
+    --status-only) import_part=0; checks_part=0; folder_part=0; formats_part=0; chd_part=0; plain_part=0; micro=0; shift ;;
     --formats) formats=$2; shift 2 ;;
-    --formats-only) import_part=0; checks_part=0; folder_part=0; status_part=0; chd_part=0; micro=0; shift ;;
-    --chd-only) import_part=0; checks_part=0; folder_part=0; status_part=0; formats_part=0; micro=0; shift ;;
+    --formats-only) import_part=0; checks_part=0; folder_part=0; status_part=0; chd_part=0; plain_part=0; micro=0; shift ;;
+    --chd-only) import_part=0; checks_part=0; folder_part=0; status_part=0; formats_part=0; plain_part=0; micro=0; shift ;;
+    --checked-only) checks_part=0; folder_part=0; status_part=0; formats_part=0; chd_part=0; plain_part=0; micro=0; shift ;;
+    --plain-only) import_part=0; checks_part=0; folder_part=0; status_part=0; formats_part=0; chd_part=0; micro=0; shift ;;
     -h|--help) awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     *) echo "run_bench.sh: unknown argument $1" >&2; exit 2 ;;
   esac
@@ -97,6 +107,7 @@ done
 
 top=$(cd "$(dirname "$0")/.." && pwd)
 cd "$top"
+[ "$plain_part" = 0 ] || command -v 7zz >/dev/null || { echo "run_bench.sh: 7zz is needed (or leave the plain image out)" >&2; exit 1; }
 for tool in genisoimage isoinfo; do
   command -v "$tool" >/dev/null || { echo "run_bench.sh: $tool is needed" >&2; exit 1; }
 done
@@ -282,6 +293,22 @@ if [ "$image_part" = 1 ]; then
     rm -f "$work/out.bin"
     timed "$1" "$baseline" "$image" "$work/out.bin"
   }
+  run_a_one_core() {
+    fresh "$work/dest"
+    timed "$1" taskset -c 0 "$quarrow" install "$image" --dest "$work/dest"
+  }
+  run_b_one_core() {
+    rm -f "$work/out.bin"
+    timed "$1" taskset -c 0 "$baseline" "$image" "$work/out.bin"
+  }
+  run_plain() {
+    fresh "$work/dest"
+    timed "$1" "$quarrow" install "$work/plain.iso" --dest "$work/dest"
+  }
+  run_7zz() {
+    fresh "$work/7zz"
+    timed "$1" 7zz x -y -bso0 -bsp0 "-o$work/7zz" "$work/plain.iso"
+  }
 
   echo "== warm-up: reading the image once, one untimed run of each, checking their output"
   cat "$image" >/dev/null
@@ -301,10 +328,28 @@ if [ "$image_part" = 1 ]; then
       name = $0; sub(/.*\] +/, "", name); sub(/;1 *$/, "", name)
       print sector, $5, dir name
     }' >"$work/files.txt"
+  if [ "$plain_part" = 1 ]; then
+    echo "== plain image warm-up: reading it once, one untimed run of each, checking their output"
+    cat "$work/plain.iso" >/dev/null
+    run_plain "$work/cost"
+    run_7zz "$work/cost"
+    for folder in DATA FMV; do
+      diff -r "$work/tree/$folder" "$work/dest/$folder" >/dev/null || { echo "quarrow's $folder of the plain image differs" >&2; exit 1; }
+      diff -r "$work/tree/$folder" "$work/7zz/$folder" >/dev/null || { echo "7zz's $folder differs from the source" >&2; exit 1; }
+    done
+    echo "output checked: quarrow's and 7zz's DATA and FMV equal the source tree (7zz writes the rest of the image too:" \
+      "$(du -sk "$work/7zz" | cut -f1) KiB against $(du -sk "$work/dest" | cut -f1) KiB)"
+    compare "plain image against 7-Zip" "quarrow install" run_plain "7zz x" run_7zz "$plain_bytes" 0.80
+    rm -rf "$work/7zz"
+  fi
   rm -f "$work/plain.iso"
 
   if [ "$import_part" = 1 ]; then
-    compare "image import" "quarrow install" run_a baseline run_b "$plain_bytes"
+    compare "image import, every sector checked" "quarrow install" run_a baseline run_b "$plain_bytes" 1.05
+    if command -v taskset >/dev/null; then
+      compare "image import, every sector checked, both on one processor (taskset -c 0)" "quarrow install" \
+        run_a_one_core baseline run_b_one_core "$plain_bytes" 1.25
+    fi
   fi
 
   if [ "$checks_part" = 1 ]; then

@@ -282,7 +282,15 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
     for (std::size_t got = kBlock; got == kBlock; at += got) {
         if (stopRequested && stopRequested()) return Checksum::Stopped;
         got = Read(at, kBlock, block.data());
-        edc = EdcByTables(edc, block.data(), got);
+        if (got < 4) {
+            edc = EdcByTables(edc, block.data(), got);
+            continue;
+        }
+        // The register takes each byte xored into it, so the EDC so far
+        // xored into the block's first four bytes carries on from it, and
+        // the fastest method (which starts from 0) can take the block.
+        for (unsigned i = 0; i < 4; ++i) block[i] = static_cast<unsigned char>(block[i] ^ (edc >> (8 * i)));
+        edc = ComputeEdc(block.data(), got);
     }
     if (!m_error.empty()) return Checksum::Broken;
     if (!m_end || at != *m_end) {

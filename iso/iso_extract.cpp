@@ -7,10 +7,12 @@
 #include "file_comparison.h"
 #include "first_failure.h"
 #include "iso_records.h"
+#include "kernel_copy.h"
 #include "native_file.h"
 #include "output_file.h"
 #include "progress_reporter.h"
 #include "tree_walker.h"
+#include "write_behind.h"
 #include "written_records.h"
 
 namespace quarrow {
@@ -19,11 +21,29 @@ namespace {
 // File data moves in chunks of this size: one stream read of 512 raw sectors
 // and one write. Owned by one extraction, so extractions may run side by side.
 constexpr std::uint32_t kCopyChunk = 1024 * 1024;
+// What the kernel copies between two looks at a stop request.
+constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
+
+WriteBehind::Sink WritesInto(OutputFile& output) {
+    return [&output](const unsigned char* data, std::size_t size) { return output.Write(data, size); };
+}
+
+// Every write handed over has ended when this goes, before the file written to.
+class WritesEnded {
+public:
+    explicit WritesEnded(WriteBehind& writes) : m_writes(writes) {}
+    ~WritesEnded() { m_writes.Finish(); }
+    WritesEnded(const WritesEnded&) = delete;
+    WritesEnded& operator=(const WritesEnded&) = delete;
+
+private:
+    WriteBehind& m_writes;
+};
 
 class Extraction {
 public:
     Extraction(FileReader& reader, const ExtractOptions& options)
-        : m_reader(reader), m_options(options), m_progress(options) {}
+        : m_reader(reader), m_options(options), m_progress(options), m_writes(kCopyChunk) {}
 
     ExtractResult Run(const PathFilter& filter) {
         if (m_progress.Enabled()) {
@@ -67,11 +87,11 @@ public:
         std::uint32_t largest = 0;
         for (const FileExtent& extent : extents) largest = std::max(largest, extent.size);
         NoteDirectoryChecks();
-        // Grown to what the files need, so an extraction of small files
-        // never clears a whole chunk.
-        const std::uint32_t bufferSize = std::min(largest, kCopyChunk);
-        if (m_buffer.size() < bufferSize) m_buffer.resize(bufferSize);
         if (m_progress.KeepEqualFiles()) {
+            // Grown to what the files need, so an extraction of small files
+            // never clears a whole chunk.
+            const std::uint32_t bufferSize = std::min(largest, kCopyChunk);
+            if (m_buffer.size() < bufferSize) m_buffer.resize(bufferSize);
             const Kept kept = KeepIfEqual(extents, outputPath, shownPath);
             if (kept == Kept::Stopped) return ExtractStopped;
             if (kept == Kept::Equal) {
@@ -81,15 +101,23 @@ public:
         }
         OutputFile output;
         if (!output.Open(outputPath)) return WriteFailed(outputPath, output);
+        // The next chunk is read and checked while this one is written.
+        m_writes.Begin(WritesInto(output));
+        const WritesEnded writesEnded(m_writes);
 
         for (const FileExtent& extent : extents) {
             const ExtractResult copied = CopyExtent(extent, output);
             if (copied != ExtractOk) {
+                m_writes.Finish();
                 m_reader.TakeSectorChecks();
                 // The image holds the file, but its bytes could not be had.
                 if (copied == ExtractReadFailed) Refuse(shownPath, "its data could not be read from the image");
                 return copied == ExtractWriteFailed ? WriteFailed(outputPath, output) : copied;
             }
+        }
+        if (!m_writes.Finish()) {
+            m_reader.TakeSectorChecks();
+            return WriteFailed(outputPath, output);
         }
         // A file with a sector beyond mending is not put in place.
         const SectorChecks checks = m_reader.TakeSectorChecks();
@@ -272,11 +300,25 @@ private:
     }
 
     ExtractResult CopyExtent(FileExtent extent, OutputFile& output) {
+        if (const std::optional<StoredRun> run = m_reader.StoredAsIs(extent.offset, extent.size)) {
+            // Moved by the kernel unread where it can; what it leaves, below.
+            if (!m_writes.Finish()) return ExtractWriteFailed;
+            m_writes.Begin(WritesInto(output));
+            const int descriptor = output.Descriptor();
+            if (descriptor < 0) return ExtractWriteFailed;
+            const KernelRangeCopy moved = CopyRangeInKernel(
+                run->file, run->position, extent.size, descriptor, kKernelChunk,
+                [this] { return m_progress.StopRequested(); }, [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
+            if (moved.stopped) return ExtractStopped;
+            extent.offset += static_cast<std::uint32_t>(moved.copied);
+            extent.size -= static_cast<std::uint32_t>(moved.copied);
+        }
         while (extent.size > 0) {
             if (m_progress.StopRequested()) return ExtractStopped;
             const std::uint32_t chunk = std::min(extent.size, kCopyChunk);
-            const std::uint32_t got = m_reader.Read(extent.offset, chunk, m_buffer.data());
-            if (got > 0 && !output.Write(m_buffer.data(), got)) return ExtractWriteFailed;
+            unsigned char* const block = m_writes.Block();
+            const std::uint32_t got = m_reader.Read(extent.offset, chunk, block);
+            if (got > 0 && !m_writes.Write(got)) return ExtractWriteFailed;
             m_progress.Advance(got);
             if (got < chunk) return m_reader.ReadFailed() ? ExtractReadFailed : ExtractImageTruncated;
             extent.offset += chunk;
@@ -287,9 +329,10 @@ private:
 
     FileReader& m_reader;
     const ExtractOptions& m_options;
-    std::vector<unsigned char> m_buffer;
+    std::vector<unsigned char> m_buffer; // what KeepIfEqual compares
     FirstFailure m_failures;
     ProgressReporter m_progress;
+    WriteBehind m_writes;
 };
 
 } // namespace

@@ -32,7 +32,8 @@ public:
     bool Write(const void* data, std::size_t size);
     // The open file's descriptor, with everything written so far flushed, for
     // a copy the kernel makes itself; -1 when none is open or flushing failed.
-    // Whoever writes through it writes nothing through Write afterwards.
+    // The stream holds nothing back, so Write goes on where the descriptor's
+    // writes ended.
     int Descriptor();
     bool Commit();
     void Discard();

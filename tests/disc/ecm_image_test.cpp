@@ -194,6 +194,17 @@ std::size_t PackedIntro(const Bytes& ecm) {
     return static_cast<std::size_t>(found - ecm.begin());
 }
 
+// The checksum is taken a block at a time, each carrying on from the
+// last: over a stream of several blocks it matches, and a byte spoilt in
+// the last block still tells.
+TEST(EcmChecksum, CarriesOnFromBlockToBlock) {
+    const Bytes file = WrapRawMode1(PatternBytes(300 * 2048, 5)); // 705,600 bytes: three blocks
+    Bytes ecm = PackEcm(file);
+    EXPECT_EQ(StreamOver(ecm)->CheckChecksum({}), EcmStream::Checksum::Matches);
+    ecm[ecm.size() - 9 - 100] ^= 0x01; // user data of the last sector, before the end mark and checksum
+    EXPECT_EQ(StreamOver(ecm)->CheckChecksum({}), EcmStream::Checksum::Differs);
+}
+
 // A spoilt stream that still parses: only the checksum can tell.
 struct SpoiltEcm {
     const char* name;

@@ -104,6 +104,43 @@ TEST(ExtractImage, ExtractsARawImageAndOffersPathsWithTheirVersion) {
     EXPECT_TRUE(dest.OutsideUnchanged());
 }
 
+// A plain image's files are copied by the kernel where it can; an image
+// cut inside a file's data leaves that file out however far the kernel got.
+struct PlainCase {
+    const char* name;
+    std::size_t cut; // bytes taken off the image's end, inside FMV/C's data
+    ExtractResult expected;
+};
+
+const PlainCase kPlainCases[] = {
+    {"Whole", 0, ExtractOk},
+    {"CutInsideTheLastFile", 100000, ExtractImageTruncated},
+};
+
+class PlainImage : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainImage, FilesAreCopiedWholeOrNotAtAll) {
+    const PlainCase& c = GetParam();
+    const Bytes a = PatternBytes(5000, 1);
+    const Bytes b = PatternBytes(1024 * 1024 + 77, 2);
+    const Bytes last = PatternBytes(300000, 3);
+    Bytes image = BuildImage({{"DATA/A;1", a}, {"DATA/B;1", b}, {"FMV/C;1", last}});
+    image.resize(image.size() - c.cut);
+    WatchedDestination dest;
+    WriteBytes(dest.Beside("GAME.ISO"), image);
+    dest.Rebase();
+    ExtractOptions options;
+    options.destination = dest.Path();
+
+    EXPECT_EQ(ExtractImage(dest.Beside("GAME.ISO"), AcceptAll, options), c.expected);
+    Tree expected{{"DATA/", {}}, {"DATA/A", a}, {"DATA/B", b}, {"FMV/", {}}};
+    if (c.expected == ExtractOk) expected["FMV/C"] = last;
+    EXPECT_EQ(dest.Contents(), expected);
+    EXPECT_TRUE(dest.OutsideUnchanged());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlainImage, ::testing::ValuesIn(kPlainCases), CaseName());
+
 TEST(ExtractTree, WalksDepthFirstInDiscOrder) {
     // DATA holds SUB (with A;1) and then B;1: not in name order, so the walk
     // must follow the records rather than sort them.

@@ -1,0 +1,137 @@
+#include "write_behind.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+#elif defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace quarrow {
+
+struct WriteBehind::State {
+    State(std::size_t size, bool wanted) : blockSize(size), threaded(wanted) {}
+
+    // The thread: each block handed over, in turn, to the sink.
+    void Run() {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return stopping || queued[next] != 0; });
+            if (queued[next] == 0) return; // stopping, nothing left
+            const std::size_t size = queued[next];
+            const bool skip = failed;
+            lock.unlock();
+            const bool written = skip || sink(blocks[next].get(), size);
+            lock.lock();
+            if (!written) failed = true;
+            queued[next] = 0;
+            next ^= 1;
+            changed.notify_all();
+        }
+    }
+
+    const std::size_t blockSize;
+    bool threaded;
+    std::unique_ptr<unsigned char[]> blocks[2];
+    int filling = 0;            // the block the caller fills next
+    std::size_t queued[2] = {}; // bytes to write from each block; 0: none
+    int next = 0;               // the block the thread writes next
+    bool failed = false;
+    bool stopping = false;
+    Sink sink;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::thread thread; // started with the first Begin
+};
+
+WriteBehind::WriteBehind(std::size_t blockSize, bool threaded)
+    : m_state(std::make_unique<State>(blockSize, threaded)) {}
+
+WriteBehind::~WriteBehind() {
+    Finish();
+    if (!m_state->thread.joinable()) return;
+    {
+        const std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->stopping = true;
+    }
+    m_state->changed.notify_all();
+    m_state->thread.join();
+}
+
+void WriteBehind::Begin(Sink sink) {
+    Finish();
+    State& state = *m_state;
+    state.sink = std::move(sink);
+    if (state.threaded && !state.thread.joinable()) {
+        try {
+            state.thread = std::thread([&state] { state.Run(); });
+        } catch (const std::system_error&) {
+            state.threaded = false; // no thread to be had: written at once
+        }
+    }
+}
+
+unsigned char* WriteBehind::Block() {
+    State& state = *m_state;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.changed.wait(lock, [&state] { return state.queued[state.filling] == 0; });
+    // Allocated, not cleared: only what is written into them is touched.
+    std::unique_ptr<unsigned char[]>& block = state.blocks[state.filling];
+    if (!block) block.reset(new unsigned char[state.blockSize]);
+    return block.get();
+}
+
+bool WriteBehind::Write(std::size_t size) {
+    State& state = *m_state;
+    if (!state.threaded) {
+        if (state.failed) return false;
+        if (size != 0 && !state.sink(state.blocks[state.filling].get(), size)) state.failed = true;
+        return !state.failed;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.failed) return false;
+        if (size == 0) return true;
+        state.queued[state.filling] = size;
+        state.filling ^= 1;
+    }
+    state.changed.notify_all();
+    return true;
+}
+
+bool WriteBehind::Finish() {
+    State& state = *m_state;
+    std::unique_lock<std::mutex> lock(state.mutex);
+    state.changed.wait(lock, [&state] { return state.queued[0] == 0 && state.queued[1] == 0; });
+    const bool written = !state.failed;
+    state.failed = false;
+    state.sink = nullptr;
+    return written;
+}
+
+bool WriteBehind::Threaded() const {
+    return m_state->threaded;
+}
+
+bool WriteBehind::SeveralProcessors() {
+#ifdef _WIN32
+    DWORD_PTR process = 0;
+    DWORD_PTR system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return false;
+    return (process & (process - 1)) != 0;
+#elif defined(__linux__)
+    // taskset and cgroups' cpusets narrow this below what the machine has.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
+    return CPU_COUNT(&allowed) > 1;
+#else
+    return std::thread::hardware_concurrency() > 1;
+#endif
+}
+
+} // namespace quarrow
