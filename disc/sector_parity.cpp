@@ -62,26 +62,6 @@ void ForEachByte(const CodewordFamily& family, unsigned j, Visit&& visit) {
     visit(family.length + 1, family.parity + family.count + j);
 }
 
-void WriteParity(unsigned char* area, const CodewordFamily& family) {
-    for (unsigned j = 0; j < family.count; ++j) {
-        // weighted = sum(c[i] * alpha^(length-i)), plain = sum(c[i]); the two
-        // parity bytes p0, p1 then solve plain + p0 + p1 = 0 and
-        // weighted * alpha + p0 * alpha + p1 = 0.
-        unsigned weighted = 0;
-        unsigned plain = 0;
-        unsigned index = (j / 2) * family.majorStep + j % 2;
-        for (unsigned i = 0; i < family.length; ++i) {
-            weighted = kField.timesAlpha[weighted ^ area[index]];
-            plain ^= area[index];
-            index += family.minorStep;
-            if (index >= family.span) index -= family.span;
-        }
-        const unsigned p0 = kField.overOnePlusAlpha[kField.timesAlpha[weighted] ^ plain];
-        area[family.parity + j] = static_cast<unsigned char>(p0);
-        area[family.parity + family.count + j] = static_cast<unsigned char>(p0 ^ plain);
-    }
-}
-
 bool Correct(unsigned char* area, const CodewordFamily& family) {
     const unsigned n = family.length + 2;
     bool changed = false;
@@ -105,11 +85,82 @@ bool Correct(unsigned char* area, const CodewordFamily& family) {
     return changed;
 }
 
+constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+// v * alpha in each of the eight bytes: shift left, and reduce the bytes
+// that overflowed.
+inline std::uint64_t TimesAlphaInEachByte(std::uint64_t v) {
+    return ((v & kLow7) << 1) ^ (((v & kHigh) >> 7) * (kFieldPolynomial & 0xFF));
+}
+
+// The sums of many codewords at once, eight to a 64-bit word: each call
+// takes the next byte of every codeword, in codeword order.
+template <unsigned Codewords>
+struct CodewordSums {
+    static constexpr unsigned kWords = (Codewords + 7) / 8;
+    std::uint64_t weighted[kWords] = {};
+    std::uint64_t plain[kWords] = {};
+
+    void Take(const unsigned char* bytes) {
+        for (unsigned w = 0; w < kWords; ++w) {
+            std::uint64_t next;
+            std::memcpy(&next, bytes + 8 * w, sizeof next);
+            weighted[w] = TimesAlphaInEachByte(weighted[w] ^ next);
+            plain[w] ^= next;
+        }
+    }
+
+    // The two parity bytes of each codeword. With weighted = sum(c[i] *
+    // alpha^(length-i)) and plain = sum(c[i]), they solve plain + p0 + p1 = 0
+    // and weighted * alpha + p0 * alpha + p1 = 0.
+    void WriteParity(unsigned char* first, unsigned char* second) const {
+        unsigned char w[8 * kWords];
+        unsigned char p[8 * kWords];
+        std::memcpy(w, weighted, sizeof w);
+        std::memcpy(p, plain, sizeof p);
+        for (unsigned j = 0; j < Codewords; ++j) {
+            const unsigned p0 = kField.overOnePlusAlpha[kField.timesAlpha[w[j]] ^ p[j]];
+            first[j] = static_cast<unsigned char>(p0);
+            second[j] = static_cast<unsigned char>(p0 ^ p[j]);
+        }
+    }
+};
+
+// P codeword j is column j of the 24 rows of 86 bytes, so a row gives the
+// next byte of every P codeword. Each row is read as 88 bytes; the last two
+// (the next row's, or the P parity's) fall in codewords 86 and 87, which
+// are not written.
+void WritePParity(unsigned char* area) {
+    CodewordSums<kP.count> sums;
+    for (unsigned r = 0; r < kP.length; ++r) sums.Take(area + r * kP.count);
+    sums.WriteParity(area + kP.parity, area + kP.parity + kP.count);
+}
+
+// Seen as 26 rows of 43 words, byte i of Q codeword j (pair w = j / 2, half
+// j % 2) is that half of word i in row (w + i) mod 26. So the ith bytes of
+// all 52 codewords are column i read downwards from row i mod 26, wrapping.
+void WriteQParity(unsigned char* area) {
+    constexpr unsigned kRows = kQ.span / kP.count; // 26
+    CodewordSums<kQ.count> sums;
+    unsigned char column[8 * CodewordSums<kQ.count>::kWords] = {};
+    for (unsigned i = 0; i < kQ.length; ++i) {
+        unsigned row = i % kRows;
+        for (unsigned w = 0; w < kRows; ++w) {
+            std::memcpy(column + 2 * w, area + row * kP.count + 2 * i, 2);
+            if (++row == kRows) row = 0;
+        }
+        sums.Take(column);
+    }
+    sums.WriteParity(area + kQ.parity, area + kQ.parity + kQ.count);
+}
+
 } // namespace
 
 void WriteSectorParity(unsigned char* sector) {
-    WriteParity(sector + kParityStart, kP);
-    WriteParity(sector + kParityStart, kQ);
+    // Q covers the P bytes, so P comes first.
+    WritePParity(sector + kParityStart);
+    WriteQParity(sector + kParityStart);
 }
 
 bool CorrectPCodewords(unsigned char* sector) {
@@ -128,8 +179,6 @@ unsigned CountPCodewordsBeyondOneError(const unsigned char* sector) {
     constexpr unsigned kRows = kP.length + 2;
     constexpr unsigned kColumns = kP.count;
     constexpr unsigned kWords = (kColumns + 7) / 8;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     std::uint64_t plain[kWords] = {};
     std::uint64_t weighted[kWords] = {};
     const unsigned char* row = sector + kParityStart;
@@ -137,9 +186,7 @@ unsigned CountPCodewordsBeyondOneError(const unsigned char* sector) {
         for (unsigned w = 0; w < kWords; ++w) {
             std::uint64_t bytes;
             std::memcpy(&bytes, row + 8 * w, sizeof bytes);
-            const std::uint64_t v = weighted[w];
-            // v * alpha in every byte: shift left, and reduce the bytes that overflowed.
-            weighted[w] = (((v & kLow7) << 1) ^ (((v & kHigh) >> 7) * (kFieldPolynomial & 0xFF))) ^ bytes;
+            weighted[w] = TimesAlphaInEachByte(weighted[w]) ^ bytes;
             plain[w] ^= bytes;
         }
     }
