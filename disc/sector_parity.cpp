@@ -145,11 +145,11 @@ void WriteQParity(unsigned char* area) {
     CodewordSums<kQ.count> sums;
     unsigned char column[8 * CodewordSums<kQ.count>::kWords] = {};
     for (unsigned i = 0; i < kQ.length; ++i) {
-        unsigned row = i % kRows;
-        for (unsigned w = 0; w < kRows; ++w) {
-            std::memcpy(column + 2 * w, area + row * kP.count + 2 * i, 2);
-            if (++row == kRows) row = 0;
-        }
+        // Rows i mod 26 to 25, then 0 onwards: two runs, no wrap to test.
+        const unsigned char* word = area + 2 * i;
+        unsigned char* out = column;
+        for (unsigned row = i % kRows; row < kRows; ++row, out += 2) std::memcpy(out, word + row * kP.count, 2);
+        for (unsigned row = 0; row < i % kRows; ++row, out += 2) std::memcpy(out, word + row * kP.count, 2);
         sums.Take(column);
     }
     sums.WriteParity(area + kQ.parity, area + kQ.parity + kQ.count);
