@@ -121,6 +121,7 @@ std::optional<ExtractResult> FolderCopy::KeepIfEqual(std::unique_ptr<InputFile>&
 ExtractResult FolderCopy::WriteOneFile(InputFile& input, const FolderEntry& entry, const std::string& target) {
     OutputFile output;
     if (!output.Open(target)) return WriteFailed(target, output.Error());
+    output.Reserve(entry.size);
     if (input.Descriptor() >= 0) {
         const int outputDescriptor = output.Descriptor();
         if (outputDescriptor < 0) return WriteFailed(target, std::make_error_code(std::errc::io_error));

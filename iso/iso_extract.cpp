@@ -101,6 +101,9 @@ public:
         }
         OutputFile output;
         if (!output.Open(outputPath)) return WriteFailed(outputPath, output);
+        std::uint64_t size = 0;
+        for (const FileExtent& extent : extents) size += extent.size;
+        output.Reserve(size);
         // The next chunk is read and checked while this one is written.
         m_writes.Begin(WritesInto(output));
         const WritesEnded writesEnded(m_writes);

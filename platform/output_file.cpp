@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <random>
 
+#ifdef __linux__
+#include <fcntl.h>
+#endif
+
 #include "native_file.h"
 
 namespace quarrow {
@@ -56,6 +60,18 @@ bool OutputFile::Open(const std::string& targetPath) {
         if (m_error != std::errc::file_exists) return false; // no folder, no room, no right: another name will not help
     }
     return false;
+}
+
+void OutputFile::Reserve(std::uint64_t size) {
+#ifdef __linux__
+    // A failure (no such call on this file system, no room) is left to the
+    // writes, which report it as theirs.
+    if (m_file != nullptr && size > 0) {
+        (void)fallocate(fileno(m_file), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    }
+#else
+    (void)size;
+#endif
 }
 
 bool OutputFile::Write(const void* data, std::size_t size) {

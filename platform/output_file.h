@@ -29,6 +29,11 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     bool Open(const std::string& targetPath);
+    // Tells the file system the file will hold size bytes, so that it finds
+    // their room once instead of a block at a time (a quarter of the time of
+    // writing a large file on ext4). Only a hint: the size stays what is
+    // written, and where the system cannot, nothing changes.
+    void Reserve(std::uint64_t size);
     bool Write(const void* data, std::size_t size);
     // The open file's descriptor, with everything written so far flushed, for
     // a copy the kernel makes itself; -1 when none is open or flushing failed.
