@@ -96,4 +96,14 @@ inline void ExpectHome(const FakeHost& host, const SourceReport& report, const L
     ExpectNoted(report, home.noted);
 }
 
+// Plants the case's home, searches it with find (FindHostGogImage, …) and
+// checks the report; skipped where the home cannot be laid out here.
+template <typename Find>
+void SearchHome(const LauncherHome& home, Find&& find) {
+    FakeHost host;
+    std::string why;
+    if (!PlantHome(host, home, why)) GTEST_SKIP() << why;
+    ExpectHome(host, find(host), home);
+}
+
 } // namespace quarrow::test

@@ -202,11 +202,7 @@ const LauncherHome kHomes[] = {
 class LauncherInstalls : public ::testing::TestWithParam<LauncherHome> {};
 
 TEST_P(LauncherInstalls, FindTheImageAndTellWhereTheyLooked) {
-    const LauncherHome& home = GetParam();
-    FakeHost host;
-    std::string why;
-    if (!PlantHome(host, home, why)) GTEST_SKIP() << why;
-    ExpectHome(host, FindHostGogImage(host), home);
+    SearchHome(GetParam(), [](const FakeHost& host) { return FindHostGogImage(host); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, LauncherInstalls, ::testing::ValuesIn(kHomes), CaseName());

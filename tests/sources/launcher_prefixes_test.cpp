@@ -153,11 +153,7 @@ const LauncherHome kHomes[] = {
 class LauncherPrefixes : public ::testing::TestWithParam<LauncherHome> {};
 
 TEST_P(LauncherPrefixes, FindTheImageAndTellWhereTheyLooked) {
-    const LauncherHome& home = GetParam();
-    FakeHost host;
-    std::string why;
-    if (!PlantHome(host, home, why)) GTEST_SKIP() << why;
-    ExpectHome(host, FindHostGogImage(host), home);
+    SearchHome(GetParam(), [](const FakeHost& host) { return FindHostGogImage(host); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, LauncherPrefixes, ::testing::ValuesIn(kHomes), CaseName());

@@ -93,11 +93,7 @@ const LauncherHome kHomes[] = {
 class PrefixSteam : public ::testing::TestWithParam<LauncherHome> {};
 
 TEST_P(PrefixSteam, FindsTheImageAndTellsWhereItLooked) {
-    const LauncherHome& home = GetParam();
-    FakeHost host;
-    std::string why;
-    if (!PlantHome(host, home, why)) GTEST_SKIP() << why;
-    ExpectHome(host, FindHostSteamImage(host), home);
+    SearchHome(GetParam(), [](const FakeHost& host) { return FindHostSteamImage(host); });
 }
 
 INSTANTIATE_TEST_SUITE_P(Homes, PrefixSteam, ::testing::ValuesIn(kHomes), CaseName());
