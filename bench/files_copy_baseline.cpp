@@ -90,6 +90,8 @@ int main(int argc, char** argv) {
         }
         const int out = ok ? ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666) : -1;
         ok = out >= 0;
+        // As the import does: the file's room asked for at once.
+        if (ok && size > 0) (void)fallocate(out, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
         while (ok && size > 0) {
             const std::size_t wanted = static_cast<std::size_t>(std::min<unsigned long long>(size, user.size()));
             const std::size_t sectors = (wanted + kUserData - 1) / kUserData;

@@ -6,6 +6,12 @@
 //   raw_copy_baseline [--sector-size N] [--start BYTES] RAW.bin OUT
 //
 // --sector-size 2448 reads sectors with subchannel; --start skips a header.
+// Like the import, it first tells the file system how large the output
+// will be (fallocate, keeping the size), which spares ext4 much of its
+// bookkeeping.
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +57,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "raw_copy_baseline: cannot create %s\n", argv[2]);
         std::fclose(in);
         return 1;
+    }
+    struct stat image {};
+    if (fstat(fileno(in), &image) == 0 && image.st_size > start) {
+        const auto sectors = static_cast<off_t>((image.st_size - start) / static_cast<off_t>(rawSector));
+        (void)fallocate(fileno(out), FALLOC_FL_KEEP_SIZE, 0, sectors * static_cast<off_t>(kUserData));
     }
     std::vector<unsigned char> raw(kSectorsPerBlock * rawSector);
     std::vector<unsigned char> user(kSectorsPerBlock * kUserData);
