@@ -20,8 +20,8 @@
 //     or is replaced by the right bytes), and nothing appears that the disc
 //     does not hold;
 //   - verify never finds an image sound whose track's user data changed,
-//     nor an ECM image whose packed bytes changed; an import of a changed
-//     ECM image fails;
+//     nor an ECM image whose stream no longer unpacks to the track it
+//     packed; an import of such an ECM image fails;
 //   - an image cut short is never said to hold nothing to import.
 // Damage that a sector's codes cannot tell from mastering (an EDC that
 // still holds over other user data, a subheader turned to Form 2) is passed
@@ -64,6 +64,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -255,6 +256,7 @@ struct Rip {
     std::uint32_t address = 0; // the track's first sector on the disc
     bool codes = false;        // the stored sectors carry codes the reader checks
     bool ecm = false;
+    Bytes ecmUnpacked;         // ECM: the bytes it packs
 };
 
 std::string Upper(std::string text) {
@@ -430,6 +432,7 @@ Rip BuildRip(const Plan& plan) {
             rip.ecm = true;
             rip.codes = false;
             rip.files["game.bin.ecm"] = test::PackEcm(file);
+            rip.ecmUnpacked = file;
             rip.named = rip.trackFile = "game.bin.ecm";
         } else {
             rip.files[name] = file;
@@ -523,9 +526,23 @@ bool UserData(const Bytes& file, const Rip& rip, std::uint32_t s, Bytes& out) {
     return true;
 }
 
+// Whether a spoilt ECM stream no longer unpacks to the data track it packed:
+// it unpacks to other bytes there, or not at all. Its one proof, the EDC of
+// every unpacked byte, cannot see all damage (a 65,534-byte run xored with
+// one byte value is a multiple of its polynomial); damage that leaves the
+// track as it was (the audio before it) is no wrong file.
+bool EcmTrackChanged(const Rip& rip) {
+    const Bytes& packed = rip.files.at(rip.trackFile);
+    EcmStream stream(std::make_unique<MemoryByteSource>(packed.data(), packed.size()));
+    const std::uint64_t to = rip.trackStart + std::uint64_t{rip.sectors} * rip.storedSize;
+    Bytes track(static_cast<std::size_t>(to - rip.trackStart));
+    if (stream.Read(rip.trackStart, track.size(), track.data()) != track.size()) return true;
+    return !std::equal(track.begin(), track.end(), rip.ecmUnpacked.begin() + static_cast<std::ptrdiff_t>(rip.trackStart));
+}
+
 // Whether the track's user data, as its sectors hold it, differs from the mastered.
 bool UserDataChanged(const Rip& original, const Rip& rip, const Spoilt& spoilt) {
-    if (rip.ecm) return spoilt.anything;
+    if (rip.ecm) return spoilt.anything && EcmTrackChanged(rip);
     Bytes before;
     Bytes after;
     for (const std::uint32_t s : spoilt.sectors) {
@@ -783,7 +800,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (UserDataChanged(original, rip, spoilt) && (rip.codes || rip.ecm) && Sound(verified)) {
         Fail("verify finds an image sound whose track changed; " + Describe(verified));
     }
-    if (rip.ecm && result == ExtractOk) Fail("a changed ECM image imports");
+    if (rip.ecm && result == ExtractOk && EcmTrackChanged(rip)) Fail("a changed ECM image imports");
     if (spoilt.cutOnly && result == ExtractNothingToImport) Fail("an image cut short holds nothing to import");
     return 0;
 }
