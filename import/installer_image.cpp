@@ -6,7 +6,6 @@
 #include <system_error>
 #include <vector>
 
-#include "ascii_case.h"
 #include "file_closer.h"
 #include "free_space.h"
 #include "import_failure.h"
@@ -23,11 +22,6 @@ bool StartsWith(const std::string& path, std::string_view magic) {
     const OwnedFile file(OpenFile(path, "rb"));
     std::string head(magic.size(), '\0');
     return file && ReadFileAt(file.get(), 0, head.data(), head.size()) == head.size() && head == magic;
-}
-
-std::string Trimmed(std::string text) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-    return text;
 }
 
 // A failed run's outcome; nothing when it ran and exited 0.
@@ -47,35 +41,6 @@ bool HasRarParts(const std::string& installer) {
     std::string part;
     if (!Utf8FromNative(path.parent_path() / (path.stem().native() + fs::path("-1.bin").native()), part)) return false;
     return StartsWith(part, "Rar!\x1a\x07");
-}
-
-// The one line of the listing that names GAME.GOG: "<size> <path>".
-bool ListedImage(const std::string& listing, const char* imageName, std::string& path, std::uint64_t& size) {
-    int found = 0;
-    std::size_t start = 0;
-    while (start < listing.size()) {
-        std::size_t end = listing.find('\n', start);
-        if (end == std::string::npos) end = listing.size();
-        const std::string line = Trimmed(listing.substr(start, end - start));
-        start = end + 1;
-        const std::size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string name = line.substr(space + 1);
-        const std::size_t slash = name.find_last_of('/');
-        if (!EqualsIgnoringAsciiCase(slash == std::string::npos ? name : name.substr(slash + 1), imageName)) continue;
-        std::uint64_t value = 0;
-        bool digits = space > 0;
-        for (std::size_t i = 0; i < space && digits; ++i) {
-            digits = line[i] >= '0' && line[i] <= '9';
-            value = value * 10 + static_cast<std::uint64_t>(line[i] - '0');
-        }
-        if (!digits) continue;
-        path = name;
-        size = value;
-        ++found;
-    }
-    // Two images would leave the choice to a guess.
-    return found == 1;
 }
 
 } // namespace
@@ -105,7 +70,7 @@ InstallerImage ExtractInstallerImage(const std::string& installer, const Install
     }
 
     std::string listedPath;
-    if (!ListedImage(list.out, game.imageName, listedPath, image.imageSize)) {
+    if (!ListedFile(list.out, game.imageName, listedPath, image.imageSize)) {
         image.result = HasRarParts(installer) ? InstallerResult::RarParts : InstallerResult::NoImage;
         return image;
     }

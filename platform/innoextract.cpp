@@ -18,8 +18,13 @@ std::string AsOperand(const std::string& path) {
     return !path.empty() && path.front() == '-' ? "./" + path : path;
 }
 
-std::string Trimmed(std::string_view text) {
+std::string_view TrimmedEnd(std::string_view text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.remove_suffix(1);
+    return text;
+}
+
+std::string Trimmed(std::string_view text) {
+    text = TrimmedEnd(text);
     while (!text.empty() && (text.front() == '\n' || text.front() == ' ')) text.remove_prefix(1);
     return std::string(text);
 }
@@ -86,6 +91,34 @@ InstallerId InstallerIdFrom(const ProgramRun& run) {
         if (id.id.empty() || id.id.find_first_not_of("0123456789") != std::string::npos) id.id.clear();
     }
     return id;
+}
+
+bool ListedFile(const std::string& listing, const char* fileName, std::string& path, std::uint64_t& size) {
+    int found = 0;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string::npos) end = listing.size();
+        const std::string line(TrimmedEnd(std::string_view(listing).substr(start, end - start)));
+        start = end + 1;
+        const std::size_t space = line.find(' ');
+        if (space == std::string::npos) continue;
+        const std::string name = line.substr(space + 1);
+        const std::size_t slash = name.find_last_of('/');
+        if (!EqualsIgnoringAsciiCase(slash == std::string::npos ? name : name.substr(slash + 1), fileName)) continue;
+        std::uint64_t value = 0;
+        bool digits = space > 0;
+        for (std::size_t i = 0; i < space && digits; ++i) {
+            digits = line[i] >= '0' && line[i] <= '9';
+            value = value * 10 + static_cast<std::uint64_t>(line[i] - '0');
+        }
+        if (!digits) continue;
+        path = name;
+        size = value;
+        ++found;
+    }
+    // Two would leave the choice to a guess.
+    return found == 1;
 }
 
 } // namespace quarrow

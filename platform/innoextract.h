@@ -4,6 +4,7 @@
 // in its own words, and the installer's GOG id. Both the search (which
 // installer is this game's) and the import (taking GAME.GOG out) use it.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,6 +37,11 @@ struct InstallerId {
 
 // The GOG id of the installer as innoextract --gog-game-id reads it.
 InstallerId ReadInstallerGameId(const std::string& installer, const std::function<bool()>& stopRequested);
+
+// The one line of a listing (-l --list-sizes) that names fileName in any
+// folder, "<size> <path>": its path and size. False when no line or more
+// than one does.
+bool ListedFile(const std::string& listing, const char* fileName, std::string& path, std::uint64_t& size);
 
 // The id from a run given --gog-game-id, which prints it on its first line
 // (before a listing, where the run was also given -l).
