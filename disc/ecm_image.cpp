@@ -1,6 +1,7 @@
 #include "ecm_image.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "descriptor_text.h"
@@ -9,6 +10,7 @@
 #include "sector_check.h"
 #include "sector_layout_detect.h"
 #include "sector_parity.h"
+#include "side_by_side.h"
 
 namespace quarrow {
 namespace {
@@ -65,6 +67,11 @@ EcmStream::EcmStream(std::unique_ptr<ByteSource> source) : m_source(std::move(so
     m_index.push_back({sizeof kMagic, 0});
     m_frontier = sizeof kMagic;
 }
+
+EcmStream::EcmStream(std::unique_ptr<ByteSource> source, const EcmStream& walked)
+    : m_source(std::move(source)), m_sourceSize(m_source->Size()), m_index(walked.m_index),
+      m_frontier(walked.m_frontier), m_end(walked.m_end), m_checksumAt(walked.m_checksumAt),
+      m_error(walked.m_error) {}
 
 void EcmStream::FillWindow(std::uint64_t position) {
     if (m_window.empty()) m_window.resize(kWindow);
@@ -273,15 +280,21 @@ std::optional<std::uint64_t> EcmStream::Size() {
     return m_end;
 }
 
-EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRequested) {
-    if (!m_error.empty()) return Checksum::Broken;
+std::optional<std::uint32_t> EcmStream::EdcOf(std::uint64_t from, std::uint64_t to,
+                                              const std::function<bool()>& stopRequested) {
+    if (!m_error.empty()) return std::nullopt;
     constexpr std::size_t kBlock = 256 * 1024;
     std::vector<unsigned char> block(kBlock);
     std::uint32_t edc = 0;
-    std::uint64_t at = 0;
-    for (std::size_t got = kBlock; got == kBlock; at += got) {
-        if (stopRequested && stopRequested()) return Checksum::Stopped;
-        got = Read(at, kBlock, block.data());
+    for (std::uint64_t at = from; at < to;) {
+        if (stopRequested && stopRequested()) return std::nullopt;
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(kBlock, to - at));
+        const std::size_t got = Read(at, wanted, block.data());
+        if (got < wanted) {
+            if (m_error.empty()) m_error = "the ECM image cannot be read";
+            return std::nullopt;
+        }
+        at += got;
         if (got < 4) {
             edc = EdcByTables(edc, block.data(), got);
             continue;
@@ -292,19 +305,26 @@ EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRe
         for (unsigned i = 0; i < 4; ++i) block[i] = static_cast<unsigned char>(block[i] ^ (edc >> (8 * i)));
         edc = ComputeEdc(block.data(), got);
     }
-    if (!m_error.empty()) return Checksum::Broken;
-    if (!m_end || at != *m_end) {
-        m_error = "the ECM image cannot be read";
-        return Checksum::Broken;
-    }
+    return edc;
+}
+
+std::optional<std::uint32_t> EcmStream::StoredChecksum() {
+    if (!Size()) return std::nullopt;
     unsigned char stored[4];
     if (ReadSource(m_checksumAt, sizeof stored, stored) != sizeof stored) {
         m_error = "the ECM stream ends before the checksum that follows its end mark";
-        return Checksum::Broken;
+        return std::nullopt;
     }
-    const std::uint32_t expected = std::uint32_t{stored[0]} | std::uint32_t{stored[1]} << 8 |
-                                   std::uint32_t{stored[2]} << 16 | std::uint32_t{stored[3]} << 24;
-    return expected == edc ? Checksum::Matches : Checksum::Differs;
+    return std::uint32_t{stored[0]} | std::uint32_t{stored[1]} << 8 | std::uint32_t{stored[2]} << 16 |
+           std::uint32_t{stored[3]} << 24;
+}
+
+EcmStream::Checksum EcmStream::CheckChecksum(const std::function<bool()>& stopRequested) {
+    const std::optional<std::uint32_t> expected = StoredChecksum();
+    if (!expected) return Checksum::Broken;
+    const std::optional<std::uint32_t> edc = EdcOf(0, *m_end, stopRequested);
+    if (!edc) return m_error.empty() ? Checksum::Stopped : Checksum::Broken;
+    return *expected == *edc ? Checksum::Matches : Checksum::Differs;
 }
 
 EcmReader::EcmReader(std::unique_ptr<EcmStream> stream, std::uint64_t start, const SectorLayout& layout,
@@ -381,21 +401,80 @@ std::unique_ptr<ByteSource> OpenEcmBytes(const std::string& path, std::string& e
     return std::make_unique<OwnedUnpackedBytes>(std::move(stream), *size);
 }
 
+namespace {
+
+// The parts' EDCs from 0, combined in order into the whole stream's.
+struct PartsChecked {
+    std::optional<std::uint32_t> edc;
+    std::string error; // why a part could not be read; empty when stopped
+};
+
+PartsChecked CheckInParts(const std::string& path, EcmStream& walked, std::uint64_t size, unsigned parts,
+                          const std::function<bool()>& stopRequested) {
+    std::vector<std::unique_ptr<EcmStream>> readers;
+    for (unsigned i = 1; i < parts; ++i) {
+        std::FILE* file = OpenFile(path, "rb");
+        if (file == nullptr) return {std::nullopt, path + " cannot be opened"};
+        readers.push_back(std::make_unique<EcmStream>(std::make_unique<FileByteSource>(file), walked));
+    }
+    // A stop, or a part that failed, ends every part at its next block.
+    std::atomic<bool> ending{false};
+    std::vector<std::optional<std::uint32_t>> edcs(parts);
+    RunSideBySide(parts, [&](std::size_t part) {
+        EcmStream& reader = part == 0 ? walked : *readers[part - 1];
+        const auto end = [&] {
+            if (part == 0 && stopRequested && stopRequested()) ending = true;
+            return ending.load();
+        };
+        edcs[part] = reader.EdcOf(size * part / parts, size * (part + 1) / parts, end);
+        if (!edcs[part]) ending = true;
+    });
+    PartsChecked checked;
+    for (unsigned part = 0; part < parts; ++part) {
+        const std::string& error = part == 0 ? walked.Error() : readers[part - 1]->Error();
+        if (!error.empty()) return {std::nullopt, error};
+    }
+    for (unsigned part = 0; part < parts; ++part) {
+        if (!edcs[part]) return {};
+        const std::uint64_t length = size * (part + 1) / parts - size * part / parts;
+        checked.edc = part == 0 ? *edcs[part] : CombineEdc(*checked.edc, *edcs[part], length);
+    }
+    return checked;
+}
+
+} // namespace
+
 EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
-                                 std::string& why) {
+                                 std::string& why, unsigned parts) {
     std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
         why = path + " cannot be opened";
         return EcmStream::Checksum::Broken;
     }
     EcmStream stream(std::make_unique<FileByteSource>(file));
-    const EcmStream::Checksum checksum = stream.CheckChecksum(stopRequested);
-    if (checksum == EcmStream::Checksum::Broken) why = path + " cannot be unpacked: " + stream.Error();
-    if (checksum == EcmStream::Checksum::Differs) {
+    const std::optional<std::uint32_t> expected = stream.StoredChecksum();
+    if (!expected) {
+        why = path + " cannot be unpacked: " + stream.Error();
+        return EcmStream::Checksum::Broken;
+    }
+    const std::uint64_t size = *stream.Size();
+    if (parts == 0) {
+        constexpr std::uint64_t kSmallestPart = 32 << 20;
+        const std::uint64_t most = std::max<std::uint64_t>(1, size / kSmallestPart);
+        parts = static_cast<unsigned>(std::min<std::uint64_t>({UsableProcessors(), 8, most}));
+    }
+    const PartsChecked checked = CheckInParts(path, stream, size, parts, stopRequested);
+    if (!checked.error.empty()) {
+        why = path + " cannot be unpacked: " + checked.error;
+        return EcmStream::Checksum::Broken;
+    }
+    if (!checked.edc) return EcmStream::Checksum::Stopped;
+    if (*checked.edc != *expected) {
         why = "the checksum at the end of " + path +
               " does not match its unpacked bytes: the image is damaged, in a place no sector code tells";
+        return EcmStream::Checksum::Differs;
     }
-    return checksum;
+    return EcmStream::Checksum::Matches;
 }
 
 std::optional<DataTrackSearch> ProbeEcm(const ImageProbe& probe) {

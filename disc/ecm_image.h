@@ -36,6 +36,9 @@ class EcmStream {
 public:
     // source: the whole ECM file, magic included.
     explicit EcmStream(std::unique_ptr<ByteSource> source);
+    // Another reader of the same stream over a source of its own, which
+    // knows at once the runs that walked has met.
+    EcmStream(std::unique_ptr<ByteSource> source, const EcmStream& walked);
 
     // Places up to count unpacked bytes from position on; returns how many.
     // Fewer means the image ended, or the stream is broken (Error says).
@@ -52,6 +55,15 @@ public:
     // Unpacks the whole stream in order and holds it to the checksum that
     // follows the end mark. Broken: Error says why.
     Checksum CheckChecksum(const std::function<bool()>& stopRequested);
+
+    // The EDC, from 0, of the unpacked bytes from position from to to, in
+    // order; nothing when they cannot all be had (Error says why) or
+    // stopRequested asked to stop (Error stays empty).
+    std::optional<std::uint32_t> EdcOf(std::uint64_t from, std::uint64_t to,
+                                       const std::function<bool()>& stopRequested);
+    // The checksum that follows the end mark, walking to it where needed;
+    // nothing, Error saying why, where the stream is broken before it.
+    std::optional<std::uint32_t> StoredChecksum();
 
 private:
     struct Run {
@@ -127,9 +139,12 @@ private:
 };
 
 // Whether an ECM file unpacks to the bytes its checksum was taken over;
-// why, where it does not or cannot be read to its end.
+// why, where it does not or cannot be read to its end. The stream is cut
+// into parts, unpacked side by side: parts 0 takes one for each processor
+// this process may use (up to 8), none smaller than 32 MiB. Only the
+// caller's thread calls stopRequested.
 EcmStream::Checksum CheckEcmFile(const std::string& path, const std::function<bool()>& stopRequested,
-                                 std::string& why);
+                                 std::string& why, unsigned parts = 0);
 
 // The unpacked bytes of the ECM file at path, read anywhere; null, with
 // error saying why, when it cannot be opened or unpacked to its end.

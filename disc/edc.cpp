@@ -268,6 +268,33 @@ std::uint32_t EdcByWideCarrylessMultiply(const unsigned char* bytes, std::size_t
 
 #endif
 
+namespace {
+
+// a * b mod the polynomial, both with x^0 at bit 31 as the register holds them.
+std::uint32_t MultiplyModPolynomial(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t product = 0;
+    for (std::uint32_t bit = 1u << 31; bit != 0; bit >>= 1) {
+        if ((a & bit) != 0) product ^= b;
+        b = (b & 1) != 0 ? (b >> 1) ^ kReflectedPolynomial : b >> 1;
+    }
+    return product;
+}
+
+} // namespace
+
+std::uint32_t CombineEdc(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength) {
+    // Each byte of B moves A's register on by x^8, so A's EDC is carried
+    // on by x^(8 * length): squared powers x^(2^k), from x^8 on, picked by
+    // the bits of the length.
+    std::uint32_t shift = 1u << 31; // x^0
+    std::uint32_t power = 1u << (31 - 8); // x^8
+    for (std::uint64_t n = secondLength; n != 0; n >>= 1) {
+        if ((n & 1) != 0) shift = MultiplyModPolynomial(shift, power);
+        power = MultiplyModPolynomial(power, power);
+    }
+    return MultiplyModPolynomial(shift, first) ^ second;
+}
+
 std::uint32_t ComputeEdc(const unsigned char* bytes, std::size_t count) {
     static const auto method = WideCarrylessMultiplyAvailable() ? EdcByWideCarrylessMultiply
                                : CarrylessMultiplyAvailable()   ? EdcByCarrylessMultiply

@@ -12,6 +12,10 @@ namespace quarrow {
 // The EDC of count bytes, by the fastest method this processor has.
 std::uint32_t ComputeEdc(const unsigned char* bytes, std::size_t count);
 
+// The EDC of A followed by B, from the EDC of each and B's length: so the
+// EDC of a long stream can be taken in parts, each from 0.
+std::uint32_t CombineEdc(std::uint32_t first, std::uint32_t second, std::uint64_t secondLength);
+
 // The methods, for tests and the benchmark. EdcByTables goes on from crc
 // (0 to start) eight bytes a step. EdcByCarrylessMultiply folds 64 bytes a
 // step with the processor's carry-less multiply, and the wide one 128 bytes

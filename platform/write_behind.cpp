@@ -5,11 +5,7 @@
 #include <system_error>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-#elif defined(__linux__)
-#include <sched.h>
-#endif
+#include "side_by_side.h"
 
 namespace quarrow {
 
@@ -118,20 +114,7 @@ bool WriteBehind::Threaded() const {
 }
 
 bool WriteBehind::SeveralProcessors() {
-#ifdef _WIN32
-    DWORD_PTR process = 0;
-    DWORD_PTR system = 0;
-    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) == 0) return false;
-    return (process & (process - 1)) != 0;
-#elif defined(__linux__)
-    // taskset and cgroups' cpusets narrow this below what the machine has.
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return false;
-    return CPU_COUNT(&allowed) > 1;
-#else
-    return std::thread::hardware_concurrency() > 1;
-#endif
+    return UsableProcessors() > 1;
 }
 
 } // namespace quarrow

@@ -246,10 +246,41 @@ TEST_P(SpoiltEcmTest, TheChecksumTellsWhatReadingCannot) {
 
     ScratchDir scratch("quarrow-ecm");
     WriteBytes(scratch / "game.ecm", ecm);
-    std::string why;
-    EXPECT_EQ(CheckEcmFile(scratch / "game.ecm", {}, why), c.checksum);
-    EXPECT_NE(why.find(c.checksum == EcmStream::Checksum::Differs ? "does not match" : c.error), std::string::npos)
-        << why;
+    for (const unsigned parts : {0u, 1u, 3u}) {
+        std::string why;
+        EXPECT_EQ(CheckEcmFile(scratch / "game.ecm", {}, why, parts), c.checksum) << parts;
+        EXPECT_NE(why.find(c.checksum == EcmStream::Checksum::Differs ? "does not match" : c.error),
+                  std::string::npos)
+            << why;
+    }
+}
+
+// The file's checksum taken in parts unpacked side by side, cut inside
+// sectors: it matches as the whole does, and a byte spoilt in the first
+// or the last part tells.
+TEST(EcmChecksum, TakenInPartsAsAWhole) {
+    const Bytes file = WrapRawMode1(PatternBytes(300 * 2048, 5));
+    const Bytes sound = PackEcm(file);
+    Bytes spoiltFirst = sound;
+    spoiltFirst[200] ^= 0x01; // user data of the first sector
+    Bytes spoiltLast = sound;
+    spoiltLast[sound.size() - 9 - 100] ^= 0x01;
+    ScratchDir scratch("quarrow-ecm");
+    for (const unsigned parts : {1u, 2u, 3u, 7u}) {
+        const std::pair<const Bytes*, EcmStream::Checksum> cases[] = {
+            {&sound, EcmStream::Checksum::Matches},
+            {&spoiltFirst, EcmStream::Checksum::Differs},
+            {&spoiltLast, EcmStream::Checksum::Differs},
+        };
+        for (const auto& [ecm, expected] : cases) {
+            WriteBytes(scratch / "game.ecm", *ecm);
+            std::string why;
+            EXPECT_EQ(CheckEcmFile(scratch / "game.ecm", {}, why, parts), expected) << parts << ": " << why;
+        }
+        std::string why;
+        WriteBytes(scratch / "game.ecm", sound);
+        EXPECT_EQ(CheckEcmFile(scratch / "game.ecm", [] { return true; }, why, parts), EcmStream::Checksum::Stopped);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Streams, SpoiltEcmTest, ::testing::ValuesIn(kSpoiltEcm), CaseName());

@@ -43,5 +43,24 @@ TEST(Edc, BothMethodsAgreeWithTheDefinitionAtEveryLength) {
     }
 }
 
+// The EDC of a stream taken in two parts, cut anywhere, including before
+// the first byte and after the last. Zeros after A carry A's EDC on alone
+// (from 0 they leave it 0), so B of zeros checks the carrying over long
+// lengths, and past 4 GiB by carrying in two steps.
+TEST(Edc, PartsCombineToTheWhole) {
+    const std::vector<unsigned char> bytes = RandomBytes(5000, 11);
+    for (const std::size_t cut : {0u, 1u, 3u, 4u, 5u, 8u, 63u, 64u, 2352u, 4095u, 4999u, 5000u}) {
+        const std::uint32_t first = ComputeEdc(bytes.data(), cut);
+        const std::uint32_t second = ComputeEdc(bytes.data() + cut, bytes.size() - cut);
+        EXPECT_EQ(CombineEdc(first, second, bytes.size() - cut), ComputeEdc(bytes.data(), bytes.size())) << cut;
+    }
+    const std::uint32_t start = ComputeEdc(bytes.data(), 100);
+    const std::vector<unsigned char> zeros((3 << 20) + 7, 0);
+    EXPECT_EQ(CombineEdc(start, 0, zeros.size()), EdcByTables(start, zeros.data(), zeros.size()));
+    const std::uint64_t big = std::uint64_t{1} << 32;
+    EXPECT_EQ(CombineEdc(start, 0, 2 * big + 5), CombineEdc(CombineEdc(start, 0, big), 0, big + 5));
+    EXPECT_NE(CombineEdc(start, 0, big), CombineEdc(start, 0, big + 1));
+}
+
 } // namespace
 } // namespace quarrow::test
