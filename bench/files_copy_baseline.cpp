@@ -4,7 +4,8 @@
 // a few hundred small files costs more than the checks and the container
 // do. This program does only that work: for each file of a list, it reads
 // the raw sectors that hold it in large blocks and writes its user data to
-// a file of its own. No temporary name, no check, no progress.
+// a file of its own. No temporary name, no check, no progress. Its room is
+// reserved and its blocks are page-aligned, as the import's are.
 //
 //   files_copy_baseline [--sector-size N] [--start BYTES] LIST RAW.bin OUT_FOLDER
 //
@@ -24,6 +25,8 @@
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include "io_buffer.h"
 
 namespace {
 
@@ -74,8 +77,8 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<unsigned char> raw(kSectorsPerBlock * rawSector);
-    std::vector<unsigned char> user(kSectorsPerBlock * kUserData);
+    quarrow::IoBuffer raw(kSectorsPerBlock * rawSector);
+    quarrow::IoBuffer user(kSectorsPerBlock * kUserData);
     unsigned long long sector = 0;
     unsigned long long size = 0;
     std::string path;

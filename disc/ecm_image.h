@@ -22,6 +22,7 @@
 #include "container_track.h"
 #include "data_track.h"
 #include "file_reader.h"
+#include "io_buffer.h"
 
 namespace quarrow {
 
@@ -112,7 +113,7 @@ private:
     bool m_haveCurrent = false;
     std::string m_error;
 
-    std::vector<unsigned char> m_window; // a block of the ECM file
+    IoBuffer m_window; // a block of the ECM file
     std::uint64_t m_windowStart = 0;
     std::size_t m_windowLength = 0;
 

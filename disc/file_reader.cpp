@@ -59,12 +59,6 @@ void FileReaderCDMode1::NoteShortRead(std::uint32_t offset) {
     if (FileLength(m_file, length) && raw < length) m_readFailed = true;
 }
 
-std::optional<StoredRun> FileReaderCDMode1::StoredAsIs(std::uint32_t offset, std::uint32_t count) const {
-    const bool plain = m_sectorSize == m_dataSize && m_dataOffset == 0;
-    if (!plain || m_file == nullptr || std::uint64_t{offset} + count > m_end) return std::nullopt;
-    return StoredRun{m_file, m_start + offset};
-}
-
 std::uint32_t FileReaderCDMode1::ReadContiguous(std::uint64_t rawPosition, std::uint32_t count,
                                                 unsigned char* out) {
     return static_cast<std::uint32_t>(ReadFileAt(m_file, m_start + rawPosition, out, count));

@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "scattered_read.h"
@@ -25,12 +24,6 @@ struct SectorChecks {
 struct SectorTally {
     std::uint64_t judged = 0;
     std::uint64_t unprotected = 0;
-};
-
-// Where a run of user data lies in an image file byte for byte.
-struct StoredRun {
-    std::FILE* file;
-    std::uint64_t position;
 };
 
 // The disc as one contiguous run of user data: logical sector n begins at
@@ -55,15 +48,6 @@ public:
     // failed to give them (a disc's unreadable sectors, a failing drive),
     // which is not the image ending.
     virtual bool ReadFailed() const { return false; }
-    // Where the count bytes from logical offset on lie one after another,
-    // as they are, in the image file: what the kernel can copy unread.
-    // None where anything comes between them or is done to them (raw
-    // sectors, checks, a packed image).
-    virtual std::optional<StoredRun> StoredAsIs(std::uint32_t offset, std::uint32_t count) const {
-        (void)offset;
-        (void)count;
-        return std::nullopt;
-    }
 };
 
 // Where the user data sits in each sector of an image file.
@@ -98,7 +82,6 @@ public:
 
     std::uint32_t Read(std::uint32_t offset, std::uint32_t count, void* buffer) override;
     bool ReadFailed() const override { return m_readFailed; }
-    std::optional<StoredRun> StoredAsIs(std::uint32_t offset, std::uint32_t count) const override;
 
 private:
     void NoteShortRead(std::uint32_t offset);

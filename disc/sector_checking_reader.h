@@ -10,6 +10,7 @@
 
 #include "byte_source.h"
 #include "file_reader.h"
+#include "io_buffer.h"
 #include "sector_context.h"
 
 namespace quarrow {
@@ -47,7 +48,7 @@ private:
     std::uint64_t m_start;
     std::uint64_t m_end; // logical end of the track; UINT64_MAX: the file's end
     SectorContext m_context; // reads neighbours through m_bytes; after m_start
-    std::vector<unsigned char> m_raw; // the raw sectors of one block read
+    IoBuffer m_raw; // the raw sectors of one block read
     unsigned char m_sector[kRawSectorSize]; // a headerless sector made whole
     SectorChecks m_checks;
     SectorTally m_tally;

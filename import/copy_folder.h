@@ -11,6 +11,7 @@
 #include "first_failure.h"
 #include "folder_reading.h"
 #include "folder_walk.h"
+#include "io_buffer.h"
 #include "iso_extract.h"
 #include "output_file.h"
 #include "progress_reporter.h"
@@ -58,7 +59,7 @@ private:
     InputOpener m_open;
     FirstFailure m_failures;
     FolderWalk m_walk;
-    std::vector<unsigned char> m_buffer;
+    IoBuffer m_buffer;
     bool m_topFolderFailed = false;
 };
 

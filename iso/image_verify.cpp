@@ -10,6 +10,7 @@
 #include "chd_image.h"
 #include "data_track.h"
 #include "ecm_image.h"
+#include "io_buffer.h"
 #include "file_closer.h"
 #include "native_file.h"
 #include "sector_context.h"
@@ -238,7 +239,7 @@ VerifyStatus JudgeSectors(ByteSource& bytes, std::FILE* file, const DataTrack& t
     // A sector with subchannel is whole without it.
     const std::size_t needed = std::min(stride, kRawSectorSize);
     // No larger than the longest range needs: a small image is read at once.
-    std::vector<unsigned char> block(static_cast<std::size_t>(std::min<std::uint64_t>(longest, kSectorsPerBlock)) * stride);
+    IoBuffer block(static_cast<std::size_t>(std::min<std::uint64_t>(longest, kSectorsPerBlock)) * stride);
     unsigned char scratch[kRawSectorSize];
     Tally tally(result);
     ProgressPacer pacer(options.progress);

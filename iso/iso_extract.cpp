@@ -6,8 +6,8 @@
 
 #include "file_comparison.h"
 #include "first_failure.h"
+#include "io_buffer.h"
 #include "iso_records.h"
-#include "kernel_copy.h"
 #include "native_file.h"
 #include "output_file.h"
 #include "progress_reporter.h"
@@ -21,8 +21,6 @@ namespace {
 // File data moves in chunks of this size: one stream read of 512 raw sectors
 // and one write. Owned by one extraction, so extractions may run side by side.
 constexpr std::uint32_t kCopyChunk = 1024 * 1024;
-// What the kernel copies between two looks at a stop request.
-constexpr std::size_t kKernelChunk = 8 * 1024 * 1024;
 
 WriteBehind::Sink WritesInto(OutputFile& output) {
     return [&output](const unsigned char* data, std::size_t size) { return output.Write(data, size); };
@@ -109,7 +107,7 @@ public:
         const WritesEnded writesEnded(m_writes);
 
         for (const FileExtent& extent : extents) {
-            const ExtractResult copied = CopyExtent(extent, output);
+            const ExtractResult copied = CopyExtent(extent);
             if (copied != ExtractOk) {
                 m_writes.Finish();
                 m_reader.TakeSectorChecks();
@@ -302,20 +300,7 @@ private:
         return WalkStep::Take;
     }
 
-    ExtractResult CopyExtent(FileExtent extent, OutputFile& output) {
-        if (const std::optional<StoredRun> run = m_reader.StoredAsIs(extent.offset, extent.size)) {
-            // Moved by the kernel unread where it can; what it leaves, below.
-            if (!m_writes.Finish()) return ExtractWriteFailed;
-            m_writes.Begin(WritesInto(output));
-            const int descriptor = output.Descriptor();
-            if (descriptor < 0) return ExtractWriteFailed;
-            const KernelRangeCopy moved = CopyRangeInKernel(
-                run->file, run->position, extent.size, descriptor, kKernelChunk,
-                [this] { return m_progress.StopRequested(); }, [this](std::uint64_t bytes) { m_progress.Advance(bytes); });
-            if (moved.stopped) return ExtractStopped;
-            extent.offset += static_cast<std::uint32_t>(moved.copied);
-            extent.size -= static_cast<std::uint32_t>(moved.copied);
-        }
+    ExtractResult CopyExtent(FileExtent extent) {
         while (extent.size > 0) {
             if (m_progress.StopRequested()) return ExtractStopped;
             const std::uint32_t chunk = std::min(extent.size, kCopyChunk);
@@ -332,7 +317,7 @@ private:
 
     FileReader& m_reader;
     const ExtractOptions& m_options;
-    std::vector<unsigned char> m_buffer; // what KeepIfEqual compares
+    IoBuffer m_buffer; // what KeepIfEqual compares
     FirstFailure m_failures;
     ProgressReporter m_progress;
     WriteBehind m_writes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "folder_reading.h"
+#include "io_buffer.h"
 
 namespace quarrow {
 
@@ -24,7 +25,7 @@ public:
 
 private:
     std::unique_ptr<InputFile> m_file;
-    std::vector<unsigned char> m_buffer;
+    IoBuffer m_buffer;
     bool m_differs = false;
 };
 

@@ -37,34 +37,4 @@ KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, std::si
 #endif
 }
 
-KernelRangeCopy CopyRangeInKernel(std::FILE* input, std::uint64_t position, std::uint64_t length, int output,
-                                  std::size_t chunkSize, const std::function<bool()>& stopRequested,
-                                  const std::function<void(std::uint64_t)>& copied) {
-    KernelRangeCopy done;
-#ifdef __linux__
-    off_t from = static_cast<off_t>(position);
-    while (done.copied < length) {
-        if (stopRequested()) {
-            done.stopped = true;
-            break;
-        }
-        const std::uint64_t wanted = std::min<std::uint64_t>(length - done.copied, chunkSize);
-        const ssize_t moved = copy_file_range(fileno(input), &from, output, nullptr, static_cast<std::size_t>(wanted), 0);
-        if (moved < 0 && errno == EINTR) continue;
-        if (moved <= 0) break; // the rest through memory
-        done.copied += static_cast<std::uint64_t>(moved);
-        copied(static_cast<std::uint64_t>(moved));
-    }
-#else
-    (void)input;
-    (void)position;
-    (void)length;
-    (void)output;
-    (void)chunkSize;
-    (void)stopRequested;
-    (void)copied;
-#endif
-    return done;
-}
-
 } // namespace quarrow

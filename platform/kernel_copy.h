@@ -20,20 +20,4 @@ enum class KernelCopy { Done, NotPossible, ReadFailed, WriteFailed, Stopped };
 KernelCopy CopyInKernel(int input, int output, std::uint64_t listedSize, std::size_t chunkSize,
                         const std::function<bool()>& stopRequested, const std::function<void(std::uint64_t)>& copied);
 
-// What CopyRangeInKernel moved.
-struct KernelRangeCopy {
-    std::uint64_t copied = 0;
-    bool stopped = false; // stopRequested said so before a chunk
-};
-
-// Lets the kernel copy length bytes of input from position on to output's
-// position, chunkSize at a time, asking stopRequested before and telling
-// copied after each chunk. Stops short where it cannot go on (another file
-// system, no support, not Linux, the input's end, a read or write failure):
-// the caller copies the rest through memory, which meets a real failure
-// itself and names it. input's own position is left as it was.
-KernelRangeCopy CopyRangeInKernel(std::FILE* input, std::uint64_t position, std::uint64_t length, int output,
-                                  std::size_t chunkSize, const std::function<bool()>& stopRequested,
-                                  const std::function<void(std::uint64_t)>& copied);
-
 } // namespace quarrow

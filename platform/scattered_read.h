@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "io_buffer.h"
+
 namespace quarrow {
 
 // One read of consecutive bytes of a file into several places, with the
@@ -37,8 +39,8 @@ private:
     std::size_t ReadThroughBuffer(std::FILE* file, std::uint64_t position);
 
     std::vector<Piece> m_pieces;
-    std::vector<unsigned char> m_skipped; // where the kernel puts passed-over bytes
-    std::vector<unsigned char> m_raw;     // the whole span, where it is copied out
+    IoBuffer m_skipped; // where the kernel puts passed-over bytes
+    IoBuffer m_raw;     // the whole span, where it is copied out
 };
 
 } // namespace quarrow

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <thread>
 
+#include "io_buffer.h"
 #include "side_by_side.h"
 
 namespace quarrow {
@@ -21,7 +22,7 @@ struct WriteBehind::State {
             const std::size_t size = queued[next];
             const bool skip = failed;
             lock.unlock();
-            const bool written = skip || sink(blocks[next].get(), size);
+            const bool written = skip || sink(blocks[next].data(), size);
             lock.lock();
             if (!written) failed = true;
             queued[next] = 0;
@@ -32,7 +33,7 @@ struct WriteBehind::State {
 
     const std::size_t blockSize;
     bool threaded;
-    std::unique_ptr<unsigned char[]> blocks[2];
+    IoBuffer blocks[2];
     int filling = 0;            // the block the caller fills next
     std::size_t queued[2] = {}; // bytes to write from each block; 0: none
     int next = 0;               // the block the thread writes next
@@ -75,17 +76,16 @@ unsigned char* WriteBehind::Block() {
     State& state = *m_state;
     std::unique_lock<std::mutex> lock(state.mutex);
     state.changed.wait(lock, [&state] { return state.queued[state.filling] == 0; });
-    // Allocated, not cleared: only what is written into them is touched.
-    std::unique_ptr<unsigned char[]>& block = state.blocks[state.filling];
-    if (!block) block.reset(new unsigned char[state.blockSize]);
-    return block.get();
+    IoBuffer& block = state.blocks[state.filling];
+    if (block.empty()) block.resize(state.blockSize);
+    return block.data();
 }
 
 bool WriteBehind::Write(std::size_t size) {
     State& state = *m_state;
     if (!state.threaded) {
         if (state.failed) return false;
-        if (size != 0 && !state.sink(state.blocks[state.filling].get(), size)) state.failed = true;
+        if (size != 0 && !state.sink(state.blocks[state.filling].data(), size)) state.failed = true;
         return !state.failed;
     }
     {
