@@ -4,6 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#define QUARROW_PARITY_SSE2 1 // every x86-64 processor has it
+#include <emmintrin.h>
+#endif
+
 namespace quarrow {
 namespace {
 
@@ -155,9 +160,142 @@ void WriteQParity(unsigned char* area) {
     sums.WriteParity(area + kQ.parity, area + kQ.parity + kQ.count);
 }
 
+#ifdef QUARROW_PARITY_SSE2
+
+// The same sums sixteen codewords to a register. v * alpha in each byte:
+// doubled, and the bytes that overflowed (their top bit set) reduced.
+inline __m128i TimesAlphaInEachLane(__m128i v) {
+    const __m128i overflowed = _mm_cmpgt_epi8(_mm_setzero_si128(), v);
+    return _mm_xor_si128(_mm_add_epi8(v, v), _mm_and_si128(overflowed, _mm_set1_epi8(0x1D)));
+}
+
+// 1 / (1 + alpha): the byte v with v + v * alpha = 1.
+constexpr unsigned kOverOnePlusAlpha = kField.overOnePlusAlpha[1];
+
+// v * kOverOnePlusAlpha in each byte, a bit of the constant at a time.
+inline __m128i OverOnePlusAlphaInEachLane(__m128i v) {
+    __m128i product = _mm_setzero_si128();
+    for (unsigned c = kOverOnePlusAlpha; c != 0; c >>= 1) {
+        if ((c & 1) != 0) product = _mm_xor_si128(product, v);
+        v = TimesAlphaInEachLane(v);
+    }
+    return product;
+}
+
+template <unsigned Codewords>
+struct LaneSums {
+    static constexpr unsigned kVectors = (Codewords + 15) / 16;
+    __m128i weighted[kVectors];
+    __m128i plain[kVectors];
+
+    LaneSums() {
+        for (unsigned k = 0; k < kVectors; ++k) weighted[k] = plain[k] = _mm_setzero_si128();
+    }
+
+    void Take(const unsigned char* bytes) {
+        for (unsigned k = 0; k < kVectors; ++k) {
+            const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * k));
+            weighted[k] = TimesAlphaInEachLane(_mm_xor_si128(weighted[k], next));
+            plain[k] = _mm_xor_si128(plain[k], next);
+        }
+    }
+
+    // As CodewordSums::WriteParity: p0 = (weighted * alpha + plain) / (1 + alpha), p1 = p0 + plain.
+    void WriteParity(unsigned char* first, unsigned char* second) const {
+        alignas(16) unsigned char p0[16 * kVectors];
+        alignas(16) unsigned char p1[16 * kVectors];
+        for (unsigned k = 0; k < kVectors; ++k) {
+            const __m128i zero = OverOnePlusAlphaInEachLane(_mm_xor_si128(TimesAlphaInEachLane(weighted[k]), plain[k]));
+            _mm_store_si128(reinterpret_cast<__m128i*>(p0 + 16 * k), zero);
+            _mm_store_si128(reinterpret_cast<__m128i*>(p1 + 16 * k), _mm_xor_si128(zero, plain[k]));
+        }
+        std::memcpy(first, p0, Codewords);
+        std::memcpy(second, p1, Codewords);
+    }
+};
+
+// A row is read as 96 bytes; the last ten fall in lanes not written.
+void WritePParityInLanes(unsigned char* area) {
+    LaneSums<kP.count> sums;
+    for (unsigned r = 0; r < kP.length; ++r) sums.Take(area + r * kP.count);
+    sums.WriteParity(area + kP.parity, area + kP.parity + kP.count);
+}
+
+// Eight rows of eight 16-bit words, turned so that column j is row j.
+inline void Transpose8x8(__m128i x[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(x[0], x[1]);
+    const __m128i a1 = _mm_unpackhi_epi16(x[0], x[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(x[2], x[3]);
+    const __m128i a3 = _mm_unpackhi_epi16(x[2], x[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(x[4], x[5]);
+    const __m128i a5 = _mm_unpackhi_epi16(x[4], x[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(x[6], x[7]);
+    const __m128i a7 = _mm_unpackhi_epi16(x[6], x[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2);
+    const __m128i b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3);
+    const __m128i b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6);
+    const __m128i b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7);
+    const __m128i b7 = _mm_unpackhi_epi32(a5, a7);
+    x[0] = _mm_unpacklo_epi64(b0, b4);
+    x[1] = _mm_unpackhi_epi64(b0, b4);
+    x[2] = _mm_unpacklo_epi64(b1, b5);
+    x[3] = _mm_unpackhi_epi64(b1, b5);
+    x[4] = _mm_unpacklo_epi64(b2, b6);
+    x[5] = _mm_unpackhi_epi64(b2, b6);
+    x[6] = _mm_unpacklo_epi64(b3, b7);
+    x[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// As WriteQParity, with the 26 rows of 43 words turned first: column i is
+// then row i, twice over, so that column i read from row i mod 26 on is
+// one run of 26 words.
+void WriteQParityInLanes(unsigned char* area) {
+    constexpr unsigned kRows = kQ.span / kP.count;   // 26
+    constexpr unsigned kColumns = kP.count / 2;      // 43
+    constexpr unsigned kTurnedLength = 64;           // words: 26, 26 again, and what a load reads past them
+    alignas(16) std::uint16_t turned[kColumns][kTurnedLength];
+    for (unsigned rows = 0; rows < kRows; rows += 8) {
+        for (unsigned columns = 0; columns < kColumns; columns += 8) {
+            // Rows past 26 would read past the sector: zeros. Columns past
+            // 43 read the next row or the Q bytes, into rows not kept.
+            __m128i x[8];
+            for (unsigned k = 0; k < 8; ++k) {
+                x[k] = rows + k < kRows ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(
+                                              area + (rows + k) * kP.count + 2 * columns))
+                                        : _mm_setzero_si128();
+            }
+            Transpose8x8(x);
+            for (unsigned k = 0; k < 8 && columns + k < kColumns; ++k) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(&turned[columns + k][rows]), x[k]);
+            }
+        }
+    }
+    LaneSums<kQ.count> sums;
+    for (unsigned i = 0; i < kColumns; ++i) {
+        std::memcpy(&turned[i][kRows], &turned[i][0], kRows * sizeof(std::uint16_t));
+        std::memset(&turned[i][2 * kRows], 0, (kTurnedLength - 2 * kRows) * sizeof(std::uint16_t));
+        sums.Take(reinterpret_cast<const unsigned char*>(&turned[i][i % kRows]));
+    }
+    sums.WriteParity(area + kQ.parity, area + kQ.parity + kQ.count);
+}
+
+#endif
+
 } // namespace
 
 void WriteSectorParity(unsigned char* sector) {
+#ifdef QUARROW_PARITY_SSE2
+    WritePParityInLanes(sector + kParityStart);
+    WriteQParityInLanes(sector + kParityStart);
+#else
+    WriteSectorParityEightAtATime(sector);
+#endif
+}
+
+void WriteSectorParityEightAtATime(unsigned char* sector) {
     // Q covers the P bytes, so P comes first.
     WritePParity(sector + kParityStart);
     WriteQParity(sector + kParityStart);

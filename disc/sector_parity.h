@@ -11,8 +11,11 @@
 
 namespace quarrow {
 
-// Writes the P bytes and then the Q bytes from bytes 12 to 2075 of sector.
+// Writes the P bytes and then the Q bytes from bytes 12 to 2075 of sector:
+// sixteen codewords at a time where the processor has SSE2 (every x86-64
+// one), else WriteSectorParityEightAtATime, which the tests also call.
 void WriteSectorParity(unsigned char* sector);
+void WriteSectorParityEightAtATime(unsigned char* sector);
 
 // One pass of corrections over every P codeword, or every Q codeword: a
 // codeword whose two sums point at one byte gets that byte mended. Returns

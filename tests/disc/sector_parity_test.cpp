@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "edc.h"
@@ -97,6 +98,21 @@ TEST(SectorCodes, Mode1CodesFollowTheDefinitions) {
     EXPECT_EQ(sector[13], 0x59);
     EXPECT_EQ(sector[14], 0x46);
     EXPECT_EQ(sector[15], 0x01);
+}
+
+// Both ways of writing the parity, on sectors of noise: each byte of every
+// codeword as the definition has it.
+TEST(SectorCodes, EveryWayOfWritingTheParityFollowsTheDefinition) {
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+        const std::vector<unsigned char> noise = RandomBytes(2352, seed);
+        Sector fast(noise.begin(), noise.end());
+        Sector portable = fast;
+        WriteSectorParity(fast.data());
+        WriteSectorParityEightAtATime(portable.data());
+        EXPECT_EQ(BrokenCodewords(fast), 0) << seed;
+        EXPECT_EQ(fast, portable) << seed;
+        EXPECT_TRUE(std::equal(fast.begin(), fast.begin() + 2076, noise.begin())) << "only the parity changes";
+    }
 }
 
 TEST(SectorCodes, Mode2Form1ParityTakesTheHeaderAsZero) {
