@@ -36,6 +36,7 @@ struct WriteBehind::State {
     IoBuffer blocks[2];
     int filling = 0;            // the block the caller fills next
     std::size_t queued[2] = {}; // bytes to write from each block; 0: none
+    std::size_t held = 0;       // bytes of the block handed over last, not yet queued
     int next = 0;               // the block the thread writes next
     bool failed = false;
     bool stopping = false;
@@ -75,6 +76,12 @@ void WriteBehind::Begin(Sink sink) {
 unsigned char* WriteBehind::Block() {
     State& state = *m_state;
     std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.held != 0) {
+        // Another block is wanted: the one held goes to the thread.
+        state.queued[state.filling ^ 1] = state.held;
+        state.held = 0;
+        state.changed.notify_all();
+    }
     state.changed.wait(lock, [&state] { return state.queued[state.filling] == 0; });
     IoBuffer& block = state.blocks[state.filling];
     if (block.empty()) block.resize(state.blockSize);
@@ -88,14 +95,15 @@ bool WriteBehind::Write(std::size_t size) {
         if (size != 0 && !state.sink(state.blocks[state.filling].data(), size)) state.failed = true;
         return !state.failed;
     }
-    {
-        const std::lock_guard<std::mutex> lock(state.mutex);
-        if (state.failed) return false;
-        if (size == 0) return true;
-        state.queued[state.filling] = size;
-        state.filling ^= 1;
-    }
-    state.changed.notify_all();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.failed) return false;
+    if (size == 0) return true;
+    // Held until another block is wanted. A file of one block, most files
+    // of a game, is then written by Finish on this thread: waking the
+    // thread for it cost more than the write (300 small files took 30 to
+    // 40 ms, against 20 without the thread).
+    state.held = size;
+    state.filling ^= 1;
     return true;
 }
 
@@ -103,6 +111,17 @@ bool WriteBehind::Finish() {
     State& state = *m_state;
     std::unique_lock<std::mutex> lock(state.mutex);
     state.changed.wait(lock, [&state] { return state.queued[0] == 0 && state.queued[1] == 0; });
+    if (state.held != 0) {
+        const std::size_t size = state.held;
+        state.held = 0;
+        if (!state.failed) {
+            lock.unlock();
+            const bool wrote = state.sink(state.blocks[state.filling ^ 1].data(), size);
+            lock.lock();
+            if (!wrote) state.failed = true;
+        }
+        state.next ^= 1; // the thread's turn passes the block written here
+    }
     const bool written = !state.failed;
     state.failed = false;
     state.sink = nullptr;

@@ -12,7 +12,10 @@ namespace quarrow {
 // caller fills the other. Writes reach the sink in the order handed over,
 // and nothing more is held than the two blocks. Where the process may run
 // on one processor only, a second thread would only take turns with the
-// first: each block is then written at once, on the caller's thread.
+// first: each block is then written at once, on the caller's thread. The
+// thread takes a block only once the caller wants the next one, so the
+// last block of a file (all of a small one) is written by Finish, on the
+// caller's thread.
 class WriteBehind {
 public:
     // Writes size bytes somewhere; false when they could not be written.

@@ -783,6 +783,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      ExtractResultMessage(result), Describe(verified).c_str());
     }
 
+    // The import takes a large ECM stream's checksum in parts side by side;
+    // cut into three anywhere, it must give what the whole gives.
+    if (rip.ecm) {
+        const std::string packed = (disc / rip.trackFile).string();
+        std::string why;
+        const EcmStream::Checksum whole = CheckEcmFile(packed, {}, why, 1);
+        if (CheckEcmFile(packed, {}, why, 3) != whole) Fail("the ECM checksum taken in parts differs from the whole's");
+    }
+
     if (!spoilt.anything) {
         if (!search.track) Fail("an intact image is not found: " + search.error);
         if (!Sound(verified)) Fail("an intact image is not judged intact; " + Describe(verified));
